@@ -1,0 +1,34 @@
+// Terminal input bytes to PC key codes and mouse events: the CSI/SS3 keys of
+// xterm, screen/tmux and the Linux console, SGR mouse reports, Alt as an ESC
+// prefix. Unknown sequences are swallowed, never delivered as keys.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+struct InputEvent {
+  enum Kind { Key, Mouse } kind = Key;
+  std::uint16_t code = 0;     // Key: PC/AT key code
+  int col = 0, row = 0;       // Mouse: 0-based cell
+  std::uint16_t buttons = 0;  // Mouse: bit 0 left, bit 1 right, bit 2 middle
+};
+
+class InputDecoder {
+ public:
+  // Feeds bytes; complete events are appended to out.
+  void feed(std::string_view bytes, std::vector<InputEvent>& out);
+  // True while an ESC (or a sequence begun by it) waits for more bytes.
+  bool pending() const { return !buf_.empty(); }
+  // The escape delay passed with nothing more: a lone ESC is the Esc key,
+  // a partial sequence is dropped.
+  void flush_pending(std::vector<InputEvent>& out);
+
+ private:
+  std::string buf_;
+  std::uint16_t buttons_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,45 @@
+// The mouse driver (interrupt 33h) and its pointer, in the driver's virtual
+// pixels: x = column * 8, y = row * 8 on an 80 x 25 text screen.
+#pragma once
+#include <cstdint>
+
+namespace pc::mouse {
+
+struct Regs {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+};
+
+// Resets the model: driver installed, answering reset with FFFFh.
+void reset_model();
+// For tests: no driver at all (the interrupt vector is 0000:0000), or a
+// driver whose reset answers with another value.
+void set_installed(bool installed);
+void set_reset_answer(std::uint16_t ax);
+
+// DOS get-vector (int 21h AX=3533h): is the interrupt 33h vector nonzero.
+bool vector_installed();
+
+// The driver: function number in ax, inputs in bx, cx, dx; outputs in place.
+// Functions 0-11, 15 and 19 are implemented.
+void call(Regs& r);
+int calls();  // driver calls made since reset_model (0 proves it was not called)
+
+// Events from the terminal: pointer at a text cell, buttons (bit 0 left,
+// bit 1 right, bit 2 middle).
+void event(int col, int row, std::uint16_t buttons);
+
+// Driver state for the presenter and tests.
+struct State {
+  int x, y;                     // pixels, clamped to the limits
+  std::uint16_t buttons;
+  int show_counter;             // the pointer shows at 0
+  int xmin, xmax, ymin, ymax;
+  std::uint16_t text_type, screen_mask, cursor_mask;
+  int mickeys_x, mickeys_y;     // motion since the last function 11
+};
+const State& state();
+bool pointer_visible();
+// The cell drawn where the pointer is: (cell AND screen mask) XOR cursor mask.
+std::uint16_t pointer_cell(std::uint16_t cell);
+
+}  // namespace pc::mouse

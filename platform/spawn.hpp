@@ -1,0 +1,20 @@
+// Child programs that the reader waits for, with the terminal handed over.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace pc::spawn {
+
+struct Result {
+  bool started = false;  // the child could be run
+  int status = -1;       // exit status, or 128 + signal
+};
+
+// A command line through /bin/sh -c (the user's editor command).
+Result shell_command(const std::string& command);
+
+// A program with an argument list, never through a shell string.
+// argv[0] is passed as given; path is searched on PATH when it has no '/'.
+Result program(const std::string& path, const std::vector<std::string>& argv);
+
+}  // namespace pc::spawn

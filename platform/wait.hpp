@@ -1,0 +1,23 @@
+// The single place where the program waits. Input queries that find nothing
+// count as idle polls; after a few in a row the frame is presented and the
+// process blocks until input arrives, so a polling loop uses no CPU.
+#pragma once
+
+namespace pc::wait {
+
+constexpr int kIdlePolls = 3;
+
+// An input query (key waiting, mouse state) is about to answer: take what
+// input is there and, when nothing new has come for kIdlePolls queries,
+// present and block until something does.
+void poll();
+
+// Present and block until input arrives (a blocking read has nothing).
+void block();
+
+// Present, then pass ms milliseconds.
+void sleep_ms(int ms);
+
+void reset();
+
+}  // namespace pc::wait
