@@ -10,7 +10,7 @@ namespace pc::video {
 
 constexpr std::uint16_t kColourSegment = 0xB800;
 constexpr std::uint16_t kMonoSegment = 0xB000;
-constexpr std::size_t kSegmentBytes = 0x8000;  // 32 KiB window per segment
+constexpr std::size_t kSegmentBytes = 0x10000;  // 64 KiB window per segment
 
 // BIOS data area offsets (segment 0040h).
 constexpr std::uint16_t kBdaKeyboardFlags = 0x17;

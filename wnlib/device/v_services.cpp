@@ -1,0 +1,117 @@
+// Video, cursor and cell services over the video BIOS; in the ANSI method the
+// cursor position goes out as an escape sequence.
+#include "wnlib/device/v_services.hpp"
+
+#include "platform/console.hpp"
+#include "platform/video.hpp"
+#include "wnlib/wnlib.hpp"
+
+std::uint8_t v_curstart = 6;
+std::uint8_t v_curend = 7;
+std::uint8_t v_curvisible = 1;
+
+namespace video = pc::video;
+
+int v_getmode() { return video::get_mode().mode; }
+
+int v_getpage() { return video::get_mode().page; }
+
+int v_smode(int mode) {
+  const auto m = static_cast<std::int8_t>(mode);
+  if (m < 0 || m > 15) {
+    wn_error(WN_BADPARAM, F_V_SMODE);
+    return WN_BADPARAM;
+  }
+  video::set_mode(static_cast<std::uint8_t>(m));
+  return 0;
+}
+
+void v_getcursor(int& col, int& row, int& start, int& end) {
+  const video::CursorInfo c = video::get_cursor(v_page);
+  col = c.col;
+  row = c.row;
+  start = c.start;
+  end = c.end;
+}
+
+void v_setshape(int start, int end) {
+  const auto s = static_cast<std::uint8_t>(start);
+  const auto e = static_cast<std::uint8_t>(end);
+  if (v_egarows != 43) {
+    video::set_cursor_shape(s, e);
+    return;
+  }
+  // EGA: cursor emulation off while the shape is set, then the CRTC index.
+  std::uint8_t& info = video::bda(video::kBdaEgaInfo);
+  const std::uint8_t saved = info;
+  info = static_cast<std::uint8_t>(saved | 1);
+  video::set_cursor_shape(s, e);
+  info = saved;
+  video::port_out(0x3B4, 0x14);
+}
+
+void v_hideshape() { v_setshape(0x20, 0); }
+
+void v_restoreshape() {
+  if (v_curvisible == 1) v_setshape(v_curstart, v_curend);
+}
+
+void cursor_off() {
+  v_curvisible = 0;
+  v_setshape(0x20, 0);
+}
+
+void cursor_on() {
+  v_curvisible = 1;
+  v_setshape(v_curstart, v_curend);
+}
+
+void v_gotoxy(int col, int row) {
+  if (v_method == 3) {
+    pc::console::print("\x1b[%d;%dH", row + 1, col + 1);
+    return;
+  }
+  video::set_cursor_pos(v_page, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col));
+}
+
+void v_writecell(int col, int row, std::uint8_t ch, std::uint8_t attr) {
+  video::set_cursor_pos(v_page, static_cast<std::uint8_t>(row - 1),
+                        static_cast<std::uint8_t>(col - 1));
+  video::write_char_attr(v_page, ch, attr, 1);
+}
+
+int v_readcell(int col, int row) {
+  video::set_cursor_pos(v_page, static_cast<std::uint8_t>(row - 1),
+                        static_cast<std::uint8_t>(col - 1));
+  return video::read_char_attr(v_page);
+}
+
+int wn_placecursor() {
+  if (!wn_valid(wn_active)) return 0;
+  const wn_record* w = wn_table[wn_active];
+  const wn_tile* t = w->tiles[w->acttile];
+  if (!t) return 0;
+  if (vs_inview(wn_active, w->acttile, t->curcol, t->currow)) {
+    const int b = w->border != 0 ? 1 : 0;
+    const int e = (w->border == 0 && w->acttile != w->firsttile) ? 1 : 0;
+    const int sx = w->x + b + (t->curcol - t->viewcol);
+    const int sy = w->y + t->top + b + e + (t->currow - t->viewrow);
+    v_gotoxy(sx - 1, sy - 1);
+  } else {
+    v_gotoxy(v_cols, v_rows);
+  }
+  return 0;
+}
+
+// No font hardware here: the row count of the text mode stands for the font.
+void v_ega43() {
+  video::set_rows(43);
+  v_egarows = 43;
+  v_setshape(6, 0);
+}
+
+void v_ega25() {
+  video::set_rows(25);
+  v_setshape(11, 13);
+  v_egarows = 25;
+}

@@ -1,0 +1,146 @@
+// The window library's records, handles, global state and settings.
+//
+// A window is a framed rectangle made of up to ten panes (tiles) stacked top
+// to bottom; each tile is a movable view of its own virtual screen of cells.
+// Coordinates of the library count from 1.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Handles and numbers.
+constexpr int NO_WINDOW = 256;  // no window; wn_table[256] is never filled
+constexpr int NO_TILE = 10;     // no tile in tile links
+constexpr int WN_MAXWINDOWS = 256;
+constexpr int WN_MAXTILES = 10;
+
+// One cell: code page 437 character, then the PC attribute.
+struct vs_cell {
+  std::uint8_t ch;
+  std::uint8_t attr;
+};
+static_assert(sizeof(vs_cell) == 2);
+
+// One pane of a window. Geometry is kept in int: the documented 16-bit fields
+// are widened so that a long message keeps every row.
+struct wn_tile {
+  vs_cell* cells;           // the virtual screen, vsrows x vscols cells
+  const char* name;         // tile name, caller-owned, or null
+  std::uint8_t next;        // pane below, or NO_TILE
+  std::uint8_t prev;        // pane above, or NO_TILE
+  std::uint8_t barkind;     // scroll-bar arrows: 0 none, 1 horiz, 2 vert, 3 both
+  std::uint8_t barstate;    // tracks and thumbs shown, same coding
+  std::uint8_t suspcopy;    // suspension copy tile; 0 = not suspended
+  std::uint8_t nameattr;    // tile name and track attribute
+  int closed;               // 1 = closed (kept, not shown)
+  int height;               // pane rows
+  int vsrows;               // virtual screen rows
+  int vscols;               // virtual screen columns
+  int curcol;               // virtual cursor, from 1
+  int currow;
+  int viewcol;              // virtual cell shown at the pane's top-left
+  int viewrow;
+  int top;                  // offset of the pane inside the window interior
+  double vfrac;             // scroll positions 0.0 .. 1.0
+  double hfrac;
+  std::uint8_t namepos;     // 0 left, 1 centred, 2 right
+};
+
+// One window.
+struct wn_record {
+  int x;                    // left frame column
+  int y;                    // top frame row
+  int suspcopy;             // handle of the suspension copy; 0 = none
+  int hidden;               // 1 = not on the screen
+  int border;               // 0 none, 1-4 partial, 5 full box
+  int below;                // stacking list links, or NO_WINDOW
+  int above;
+  std::uint8_t firsttile;
+  std::uint8_t lasttile;
+  std::uint8_t acttile;
+  int width;                // interior columns
+  int height;               // interior rows
+  std::uint8_t attr;        // frame attribute in use
+  const std::uint8_t* borderset;  // 13 frame characters
+  const char* name;         // window name, caller-owned, or null
+  wn_tile* tiles[WN_MAXTILES];
+  std::uint8_t namepos;
+};
+
+// The area under the active window, kept to put back when it goes.
+struct wn_saverec {
+  int x, y;
+  int rows, cols;
+  vs_cell* cells;
+};
+
+// Frame and pane rectangles, inclusive, screen coordinates from 1.
+struct wn_rect {
+  int x1, y1, x2, y2;
+};
+
+// Global state.
+extern wn_record* wn_table[WN_MAXWINDOWS + 1];
+extern int wn_active;
+extern int wn_bottom;
+extern int wn_top;
+extern int v_cols;
+extern int v_rows;
+extern int wn_frozen;
+extern int wn_zoomed;
+extern int wn_allocs;
+extern wn_saverec* wn_saveunder;
+extern vs_cell* v_screen;
+extern vs_cell* v_target;
+extern vs_cell* wn_compbuf;
+extern vs_cell* wn_background;
+extern const std::uint8_t* wn_defborder;
+extern std::uint8_t v_page;
+// While a window is zoomed: its record and its last tile's record as they were.
+extern wn_record wn_zoomsave_window;
+extern wn_tile wn_zoomsave_tile;
+
+// Settings a program may change before wn_init.
+extern std::uint8_t wn_actattr;
+extern std::uint8_t wn_inactattr;
+extern std::uint8_t wn_tileattr;
+extern std::uint8_t wn_errmsgs;
+extern std::uint8_t v_method;   // 1 video memory, 2 BIOS, 3 ANSI sequences
+extern std::uint8_t wn_defbars;
+extern std::uint8_t v_egarows;
+extern std::uint8_t v_snow;
+extern int v_snowchunk;
+
+// The five built-in border sets of 13 characters.
+extern const std::uint8_t wn_borders[5][13];
+
+// Error codes.
+enum : int {
+  WN_BADHANDLE = -1,
+  WN_BADTILE = -2,
+  WN_BADPARAM = -3,
+  WN_NULLPTR = -4,
+  WN_NOTDMA = -5,
+  WN_NOACTWIN = -6,
+  WN_NOACTTILE = -7,
+  WN_NOMEM = -8,
+  WN_LASTTILE = -9,
+  WN_MAXWIN = -10,
+  WN_MAXTILE = -11,
+  WN_NOSPLIT = -12,
+  WN_NOTDRAWN = -100,   // hidden window or closed tile: nothing drawn
+  WN_ADJUSTED = -101,   // the view was moved to a limit
+};
+
+// Function codes for wn_error (index into the name list, from 1).
+enum : int {
+  F_WN_DELT = 1, F_WN_ACTT, F_WN_UPDATEW, F_WN_UPDATET, F_WN_CLOSET, F_WN_OPENW, F_WN_FLYBOX,
+  F_WN_DELW, F_WN_FREEZE, F_WN_DEFROST, F_WN_INIT, F_WN_SUSPW, F_WN_ACTW, F_WN_REDRAW,
+  F_WN_DRAWW, F_WN_MOVEW, F_WN_LOCATEW, F_WN_ZOOMW, F_WN_CREATEW, F_WN_CREATET, F_WN_SUSPT,
+  F_WN_OPENT, F_WN_SCROLLVS, F_WN_SIZET, F_WN_NAMEW, F_WN_NAMET, F_WN_CHGBORD, F_WN_CLOSEW,
+  F_WN_HIDEW, F_WN_SWAPT, F_WN_TOGBORDER, F_WN_RESTORESCR, F_WN_SAVESCR, F_WN_LOCATEVS,
+  F_WN_MOVERNG, F_WN_CHGBORDRNG, F_WN_SIZERNG, F_WN_CHGCOLOR, F_WN_CHGCOLORRNG,
+  F_WN_TOGBORDRNG, F_VS_INSROW, F_VS_DELCOLUMN, F_VS_INSCOLUMN, F_VS_DELROW, F_VS_FILLCHAR,
+  F_VS_PUTS, F_VS_LOCATECUR, F_VS_PRINTF, F_VS_PUTC, F_VS_GETS, F_VS_FILLATTR, F_V_SMODE,
+  F_WN_TOGSCROLL, F_WN_TOGSCROLLRNG, F_WN_EDLIN, F_WN_COPYW, F_WN_COPYT, F_WN_SWAPW,
+  F_WN_OPENRELT, F_WN_OPENABST,
+};

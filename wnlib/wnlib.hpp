@@ -1,0 +1,82 @@
+// The window library: every public and internal routine, by area.
+#pragma once
+#include <cstdint>
+
+#include "wnlib/device/kb_services.hpp"
+#include "wnlib/device/ms_services.hpp"
+#include "wnlib/device/v_services.hpp"
+#include "wnlib/wn_types.hpp"
+
+// State, start-up, handles, counted memory, errors (wn_state.cpp).
+int wn_init();
+int wn_newhandle();
+void* wn_alloc(std::size_t size);
+int wn_free(void* block);
+void wn_error(int code, int func);
+const char* wn_errmsg(int code);    // message text of a code -1..-12, or null
+const char* wn_funcname(int func);  // routine name of a function code 1..60, or null
+// Valid window handle / tile number: the slot is filled.
+bool wn_valid(int w);
+bool wn_validtile(int w, int t);
+// Tests: fail the allocation after `count` more succeed (-1: never fail), and
+// put the library back to its state as loaded (frees every block it holds).
+void wn_failalloc_after(int count);
+void wn_reset_state();
+
+// Creation and deletion (wn_create.cpp).
+int wn_createw(int vsrows, int vscols, int x, int y, int viewcol, int viewrow, int height,
+               int width, int suspcopy, int border, const char* name, const char* tilename);
+int wn_copyw(int w);
+int wn_delw(int w);
+int wn_fittiles(int w, int t);
+int wn_dupetile(int src, int t, int dst);
+void wn_freetiles(int w);
+int wn_freetile(int w, int t);
+
+// Composition and update (wn_compose.cpp).
+int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count);
+int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count);
+void wn_freeze();
+void wn_defrost(int x1, int y1, int x2, int y2);
+int wn_draww(int w);
+int wn_updatew(int w);
+int wn_updatet(int w, int t);
+void wn_recompose();
+void wn_takeunder();
+void wn_putunder();
+void wn_dropunder();
+void wn_refresh(int w, int t, int dx, int dy, int dw, int dh, int tileonly);
+
+// Virtual screen output and coverage (vs_output.cpp, wn_coverage.cpp).
+int vs_printf(int w, int t, int fg, int bg, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+int vs_putc(int w, int t, int col, int row, int fg, int bg, std::uint8_t ch);
+int vs_delrow(int w, int t, int x1, int y1, int x2, int y2, int count, int fg, int bg);
+int vs_locatecur(int w, int t, int col, int row);
+int vs_inview(int w, int t, int col, int row);
+int vs_cellstate(int w, int t, int col, int row);
+wn_rect wn_framerect(int w);
+int wn_covered(int w);
+int wn_exposed(int w);
+int wn_texposed(int w, int t);
+
+// Frames (wn_frame.cpp).
+int wn_drawframe(int w);
+void wn_drawbox(int x, int y, int height, int width, int type, const std::uint8_t* set, int fg,
+                int bg);
+int wn_drawtileframe(int w, int t);
+int wn_drawbars(int w, int t);
+
+// Showing windows (wn_show.cpp).
+int wn_openw(int w);
+int wn_closew(int w);
+int wn_hidew(int w);
+int wn_zoomw();
+int wn_swapw(int a, int b);
+int wn_suspw(int w);
+
+// Tile views (wn_view.cpp).
+int wn_locatevs(int w, int t, int col, int row);
+int wn_scrollvs(int w, int t, int dcol, int drow);
+int wn_updatescroll(int w, int t);
+int wn_togscroll(int w, int t, int barstate);
