@@ -1,0 +1,47 @@
+// DOS file handles over POSIX: open, read, write, seek, close, as raw bytes.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace pc {
+
+class File {
+ public:
+  enum class Mode { Read, ReadWrite, Create, Append };
+
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens a file; a backslash in the path separates as on DOS. Create makes
+  // or empties it; Append creates it when missing and writes at its end.
+  static std::optional<File> open(const std::string& path, Mode mode);
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  // Reads up to buf.size() bytes, fewer only at the end of the file or on an
+  // error; returns the count (0 at the end, -1 on an error).
+  long read(std::span<std::uint8_t> buf);
+  // Writes all bytes; false on an error (the count written so far is lost).
+  bool write(std::span<const std::uint8_t> bytes);
+  // Moves to an absolute offset or by a relative amount; -1 on an error.
+  std::int64_t seek(std::int64_t offset);
+  std::int64_t skip(std::int64_t delta);
+  std::int64_t tell() const;
+  std::int64_t length() const;
+  bool truncate(std::int64_t length);
+  bool sync();
+  void close();
+
+ private:
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace pc
