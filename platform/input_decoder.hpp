@@ -26,9 +26,20 @@ class InputDecoder {
   // a partial sequence is dropped.
   void flush_pending(std::vector<InputEvent>& out);
 
+  // The Linux console's keypad in application mode: ESC O l, S, R, Q are the
+  // keypad's + - * / there (elsewhere ESC O Q..S are F2-F4).
+  void set_linux_keypad(bool on) { linux_keypad_ = on; }
+
  private:
+  void step(std::uint8_t byte, std::vector<InputEvent>& out);
+  void escape_step(std::uint8_t byte, std::vector<InputEvent>& out);
+  void utf8_step(std::uint8_t byte, std::vector<InputEvent>& out);
+  void finish_sequence(std::vector<InputEvent>& out);
+
   std::string buf_;
   std::uint16_t buttons_ = 0;
+  bool linux_keypad_ = false;
+  bool overlong_ = false;  // the sequence outgrew the buffer: drop it at its end
 };
 
 }  // namespace pc
