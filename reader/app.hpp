@@ -1,0 +1,32 @@
+// The program: start-up, title screen, main loop, dispatcher and farewell,
+// and the program-wide flags.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "reader/config.hpp"
+
+// 1 when /A asked for plain output: none of the program's own escapes.
+extern std::int16_t plain_mode;
+// 1 while the program uses the mouse.
+extern std::int16_t mouse_in_use;
+
+// The whole run; returns the exit status. --help and --version print to
+// the real standard output and return 0 before anything starts.
+int quillpak_main(int argc, char** argv);
+
+// --help or --version as the first argument: printed, and the status to
+// return; nullopt otherwise.
+std::optional<int> info_request(int argc, char** argv);
+
+// Dispatcher results.
+constexpr int kShowMenuAgain = 0;
+constexpr int kExitToDos = 2;
+
+void mouse_start(int kind);  // 1 starts mouse use, 2 ends it
+void show_title_screen();
+void main_loop(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
+               OptionText delete_after);
+int dispatch_choice(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
+                    OptionText delete_after);
+void show_farewell();
