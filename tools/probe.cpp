@@ -1,0 +1,161 @@
+// probe: a test program for the terminal presenter (not shipped). It shows
+// every CP437 glyph and every attribute, the last key code and the mouse
+// state, so that end-to-end tests can check what reaches a real terminal.
+//
+//   probe [--child COMMAND] [--crash]
+//
+// Screen:
+//   rows 0-15, columns 0-15   glyph row * 16 + column, attribute 07h
+//   rows 0-15, columns 20-35  "0123456789ABCDEF"[column - 20] in attribute
+//                             row * 16 + (column - 20): all 256 attributes
+//   row 17                    KEY hhhh #n   (last key code, keys so far)
+//   row 18                    MOUSE x y b   (driver pixels and buttons)
+//   row 19                    CHILD status n (after Ctrl+R)
+//   cell (79, 23)             'o' / 'O', flipped by Ctrl+O (a one-cell change)
+//   hardware cursor           at column 70, row 20
+// Keys (Ctrl keys, so that none of the keys under test is taken):
+//   Ctrl+Q quit with a farewell    Ctrl+R run COMMAND through spawn
+//   Ctrl+E write a line to stderr  Ctrl+V hide / show the cursor
+//   Ctrl+O flip the one cell       Ctrl+S raise SIGSEGV (only with --crash)
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/console.hpp"
+#include "platform/dos.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/mouse.hpp"
+#include "platform/presenter.hpp"
+#include "platform/process.hpp"
+#include "platform/spawn.hpp"
+#include "platform/terminal.hpp"
+#include "platform/video.hpp"
+
+namespace {
+
+constexpr std::uint16_t kCtrlQ = 0x1011, kCtrlR = 0x1312, kCtrlE = 0x1205, kCtrlV = 0x2F16,
+                        kCtrlO = 0x180F, kCtrlS = 0x1F13;
+constexpr int kCursorCol = 70, kCursorRow = 20;
+constexpr int kFlipCol = 79, kFlipRow = 23;
+
+void put(int col, int row, std::uint8_t ch, std::uint8_t attr) {
+  const auto cells = pc::video::displayed();
+  const std::size_t i = (static_cast<std::size_t>(row) * pc::video::cols() + col) * 2;
+  cells[i] = ch;
+  cells[i + 1] = attr;
+}
+
+// Text at (col, row), blank-padded to width.
+void put_text(int col, int row, std::string_view text, int width, std::uint8_t attr = 0x07) {
+  for (int i = 0; i < width; ++i) {
+    const char c = i < static_cast<int>(text.size()) ? text[i] : ' ';
+    put(col + i, row, static_cast<std::uint8_t>(c), attr);
+  }
+}
+
+void draw_static() {
+  for (int row = 0; row < 16; ++row) {
+    for (int col = 0; col < 16; ++col) {
+      put(col, row, static_cast<std::uint8_t>(row * 16 + col), 0x07);
+      put(20 + col, row, static_cast<std::uint8_t>("0123456789ABCDEF"[col]),
+          static_cast<std::uint8_t>(row * 16 + col));
+    }
+  }
+  put_text(0, 21, "^Q quit  ^R child  ^E stderr  ^V cursor  ^O flip  ^S crash", 60);
+  put(kFlipCol, kFlipRow, 'o', 0x07);
+}
+
+void show_cursor(bool visible) {
+  pc::video::set_cursor_pos(0, kCursorRow, kCursorCol);
+  pc::video::set_cursor_shape(visible ? 6 : 0x26, 7);
+}
+
+std::string hex4(std::uint16_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v);
+  return buf;
+}
+
+struct Options {
+  std::string child;
+  bool crash = false;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--child" && i + 1 < argc) {
+      o.child = argv[++i];
+    } else if (a == "--crash") {
+      o.crash = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (!parse(argc, argv, opt)) {
+    std::fprintf(stderr, "usage: probe [--child COMMAND] [--crash]\n");
+    return 2;
+  }
+  auto terminal = pc::open_terminal();
+  if (!terminal) {
+    std::fprintf(stderr, "probe: standard input and output must be a terminal\n");
+    return 1;
+  }
+  pc::set_presenter(terminal.get());
+
+  pc::video::reset();
+  pc::console::reset();
+  pc::keyboard::reset();
+  pc::mouse::reset_model();
+  draw_static();
+  bool cursor_visible = true;
+  show_cursor(cursor_visible);
+
+  pc::mouse::Regs r;
+  r.ax = 0;
+  pc::mouse::call(r);
+  r = {};
+  r.ax = 1;
+  pc::mouse::call(r);
+
+  int keys = 0;
+  put_text(0, 17, "KEY ---- #0", 20);
+  for (;;) {
+    pc::mouse::Regs m;
+    m.ax = 3;
+    pc::mouse::call(m);
+    put_text(0, 18, "MOUSE " + std::to_string(m.cx) + " " + std::to_string(m.dx) + " " + std::to_string(m.bx), 24);
+
+    if (!pc::keyboard::peek()) continue;
+    const std::uint16_t code = pc::keyboard::read();
+    if (code == kCtrlO) {  // only the one cell changes
+      put(kFlipCol, kFlipRow, pc::video::displayed()[(kFlipRow * 80 + kFlipCol) * 2] == 'o' ? 'O' : 'o', 0x07);
+      continue;
+    }
+    ++keys;
+    put_text(0, 17, "KEY " + hex4(code) + " #" + std::to_string(keys), 20);
+    if (code == kCtrlQ) {
+      pc::dos::cls();
+      pc::console::write("probe: bye\r\n");
+      pc::exit_program(0, true);
+    } else if (code == kCtrlR && !opt.child.empty()) {
+      const pc::spawn::Result res = pc::spawn::shell_command(opt.child);
+      put_text(0, 19, "CHILD status " + std::to_string(res.status), 24);
+    } else if (code == kCtrlE) {
+      std::fprintf(stderr, "probe: a line for stderr\n");
+    } else if (code == kCtrlV) {
+      cursor_visible = !cursor_visible;
+      show_cursor(cursor_visible);
+    } else if (code == kCtrlS && opt.crash) {
+      std::raise(SIGSEGV);
+    }
+  }
+}
