@@ -31,6 +31,7 @@ struct Driver {
   std::uint8_t saved_col = 0, saved_row = 0;
   std::uint8_t text_attr = 0x07;
   std::uint64_t escapes = 0;
+  std::string* tap = nullptr;
 };
 
 Driver& drv() {
@@ -275,7 +276,10 @@ void driver_byte(std::uint8_t c) {
 
 void reset() { drv() = Driver{}; }
 
+void set_tap(std::string* sink) { drv().tap = sink; }
+
 void write(std::string_view bytes) {
+  if (drv().tap) drv().tap->append(bytes);
   for (char ch : bytes) {
     const auto c = static_cast<std::uint8_t>(ch);
     if (c == 0x1B) ++drv().escapes;

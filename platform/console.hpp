@@ -23,6 +23,10 @@ std::uint8_t ansi_attr();  // the attribute the driver writes with now
 // plain mode).
 std::uint64_t escapes_written();
 
+// Tests: a copy of every byte written to standard output is appended to
+// sink (null stops it). Reset stops it too.
+void set_tap(std::string* sink);
+
 // Direct console output: bytes at the BIOS cursor in the text attribute; CR,
 // LF, BS and BEL act, no escape sequence is interpreted.
 void set_text_attr(std::uint8_t attr);
