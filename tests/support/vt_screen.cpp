@@ -38,6 +38,7 @@ int VtScreen::on_termprop(int prop, void* value, void* user) {
   const auto* v = static_cast<const VTermValue*>(value);
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = v->boolean != 0;
   if (prop == VTERM_PROP_ALTSCREEN) self->altscreen_ = v->boolean != 0;
+  if (prop == VTERM_PROP_MOUSE) self->mouse_mode_ = v->number;
   return 1;
 }
 

@@ -37,6 +37,7 @@ class VtScreen {
   };
   Cursor cursor() const;
   bool altscreen() const { return altscreen_; }
+  int mouse_mode() const { return mouse_mode_; }  // 0 off, 1 clicks, 2 drags, 3 any motion
 
  private:
   static int on_termprop(int prop, void* value, void* user);
@@ -46,6 +47,7 @@ class VtScreen {
   int rows_, cols_;
   bool cursor_visible_ = true;
   bool altscreen_ = false;
+  int mouse_mode_ = 0;
 };
 
 // UTF-8 of one code point.

@@ -1,0 +1,122 @@
+// The terminal the probe leaves behind: after a normal exit and after every
+// signal that ends it, around a child program, and stderr kept off the
+// screen.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "probe_session.hpp"
+
+namespace e2e {
+namespace {
+
+void expect_restored(PtyTerminal& t) {
+  const termios m = t.modes();
+  EXPECT_TRUE(m.c_lflag & ICANON) << "cooked mode";
+  EXPECT_TRUE(m.c_lflag & ECHO) << "echo";
+  EXPECT_TRUE(m.c_lflag & ISIG);
+  EXPECT_TRUE(t.screen().cursor().visible);
+  EXPECT_FALSE(t.screen().altscreen()) << "normal screen";
+  EXPECT_EQ(t.screen().mouse_mode(), 0) << "mouse reporting off";
+}
+
+TEST(ProbeLifecycle, NormalExitRestoresTheTerminalAndSaysFarewell) {
+  ProbeSession probe;
+  ASSERT_TRUE(probe.ready());
+  EXPECT_TRUE(probe.screen().altscreen());
+  EXPECT_FALSE(probe.term().modes().c_lflag & ICANON) << "raw while the screen is up";
+  probe.term().send(kCtrlQ);
+  const auto status = probe.term().wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  expect_restored(probe.term());
+  EXPECT_TRUE(probe.screen().contains("probe: bye")) << probe.screen().text();
+  EXPECT_FALSE(probe.screen().contains("KEY")) << "the probe's screen is gone";
+}
+
+class ProbeSignals : public testing::TestWithParam<int> {};
+
+TEST_P(ProbeSignals, SignalRestoresTheTerminalAndEndsByThatSignal) {
+  const int sig = GetParam();
+  ProbeSession probe({}, {"--crash"});
+  ASSERT_TRUE(probe.ready());
+  if (sig == SIGSEGV) {
+    probe.term().send(kCtrlS);
+  } else {
+    probe.term().kill(sig);
+  }
+  const auto status = probe.term().wait_exit();
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFSIGNALED(*status)) << "status " << *status;
+  EXPECT_EQ(WTERMSIG(*status), sig);
+  expect_restored(probe.term());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProbeSignals, testing::Values(SIGTERM, SIGINT, SIGHUP, SIGSEGV),
+                         [](const testing::TestParamInfo<int>& p) {
+                           return std::string(sigabbrev_np(p.param));
+                         });
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(ProbeLifecycle, ChildGetsACookedTerminalAndTheScreenComesBack) {
+  char dir_template[] = "/tmp/quillpak-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string out = std::string(dir_template) + "/stty";
+  ProbeSession probe({}, {"--child", "stty -a > " + out + "; echo child was here"});
+  ASSERT_TRUE(probe.ready());
+  EXPECT_EQ(probe.key(kCtrlR), "1312");  // the key line shows once the child is done
+  ASSERT_TRUE(probe.term().wait_for_text("CHILD status 0")) << probe.screen().text();
+
+  const std::string modes = read_file(out);
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
+
+  // Back: raw, our screen repainted in full, mouse on again.
+  EXPECT_TRUE(probe.screen().altscreen());
+  EXPECT_FALSE(probe.term().modes().c_lflag & ICANON);
+  EXPECT_EQ(probe.screen().cell(1, 0).text, "\u263A");
+  EXPECT_EQ(probe.screen().mouse_mode(), 3);
+  EXPECT_EQ(probe.key("q"), "1071");
+
+  std::remove(out.c_str());
+  rmdir(dir_template);
+}
+
+TEST(ProbeLifecycle, StderrShowsAfterExitNotOnTheScreen) {
+  ProbeSession probe;
+  ASSERT_TRUE(probe.ready());
+  EXPECT_EQ(probe.key(kCtrlE), "1205");
+  probe.term().pump(100);
+  EXPECT_FALSE(probe.screen().contains("a line for stderr")) << probe.screen().text();
+  probe.term().send(kCtrlQ);
+  ASSERT_TRUE(probe.term().wait_exit().has_value());
+  EXPECT_TRUE(probe.screen().contains("probe: a line for stderr")) << probe.screen().text();
+  EXPECT_TRUE(probe.screen().contains("probe: bye"));
+}
+
+TEST(ProbeLifecycle, StderrCapturedBeforeACrashShowsToo) {
+  ProbeSession probe({}, {"--crash"});
+  ASSERT_TRUE(probe.ready());
+  EXPECT_EQ(probe.key(kCtrlE), "1205");
+  probe.term().send(kCtrlS);
+  const auto status = probe.term().wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status));
+  EXPECT_TRUE(probe.screen().contains("probe: a line for stderr")) << probe.screen().text();
+}
+
+}  // namespace
+}  // namespace e2e
