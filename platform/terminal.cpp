@@ -381,16 +381,22 @@ void TerminalPresenter::present() {
 }
 
 bool TerminalPresenter::deliver() {
-  const bool any = !events_.empty();
-  for (const InputEvent& e : events_) {
+  // Keys queue up, but the mouse is a state: a press and its release read
+  // together would cancel out before the program looks. A button change
+  // ends the batch; the rest waits for the next pump.
+  std::size_t taken = 0;
+  while (taken < events_.size()) {
+    const InputEvent& e = events_[taken++];
     if (e.kind == InputEvent::Key) {
       keyboard::push(e.code);
-    } else {
-      mouse::event(e.col, e.row, e.buttons);
+      continue;
     }
+    const bool change = e.buttons != mouse::state().buttons;
+    mouse::event(e.col, e.row, e.buttons);
+    if (change) break;
   }
-  events_.clear();
-  return any;
+  events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(taken));
+  return taken > 0;
 }
 
 // Reads what the terminal has sent (the tty is in VMIN 0 mode: a read never
@@ -427,6 +433,7 @@ bool TerminalPresenter::pump(int timeout_ms) {
       wait_ms = wait_ms < 0 ? delay_left : std::min(wait_ms, delay_left);
     }
 
+    if (!events_.empty()) wait_ms = 0;  // held back by deliver()
     pollfd fds[2] = {{tty.in, POLLIN, 0}, {tty.wake_r, POLLIN, 0}};
     const int n = poll(fds, 2, wait_ms);
     if (n < 0 && errno != EINTR) return deliver();

@@ -5,7 +5,10 @@
 
 namespace pc::wait {
 
-constexpr int kIdlePolls = 3;
+// A polling loop asks several questions per turn (click? item under the
+// pointer? key?); every one of them must see new input before the process
+// blocks again, or a loop would act on it one event late or miss a click.
+constexpr int kIdlePolls = 8;
 
 // An input query (key waiting, mouse state) is about to answer: take what
 // input is there and, when nothing new has come for kIdlePolls queries,
