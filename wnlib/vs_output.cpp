@@ -1,0 +1,145 @@
+// Text output into virtual screens: formatted text, single cells, scrolling
+// a rectangle up, and the virtual cursor. What is visible goes to the screen
+// at once, cell by cell.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "wnlib/wnlib.hpp"
+
+namespace {
+
+constexpr int kTabWidth = 10;
+constexpr std::size_t kFormatBuffer = 1000;
+
+// Colour numbers are taken modulo 16.
+std::uint8_t attribute(int fg, int bg) {
+  return static_cast<std::uint8_t>(((bg & 0x0F) << 4) | (fg & 0x0F));
+}
+
+// 0, or the reported code of a bad window or tile.
+int check(int w, int t, int func) {
+  const int code = !wn_valid(w) ? WN_BADHANDLE : !wn_validtile(w, t) ? WN_BADTILE : 0;
+  if (code) wn_error(code, func);
+  return code;
+}
+
+vs_cell& cell_at(wn_tile* tile, int col, int row) {
+  return tile->cells[static_cast<std::size_t>(row - 1) * tile->vscols + (col - 1)];
+}
+
+bool on_screen(const wn_tile* tile, int col, int row) {
+  return col >= 1 && col <= tile->vscols && row >= 1 && row <= tile->vsrows;
+}
+
+// A cell beneath the active window goes into its save-under copy.
+void to_saveunder(int sx, int sy, vs_cell c) {
+  wn_saverec* save = wn_saveunder;
+  if (!save) return;
+  const int col = sx - save->x;
+  const int row = sy - save->y;
+  if (col < 0 || col >= save->cols || row < 0 || row >= save->rows) return;
+  save->cells[static_cast<std::size_t>(row) * save->cols + col] = c;
+}
+
+}  // namespace
+
+int vs_printf(int w, int t, int fg, int bg, const char* format, ...) {
+  if (const int bad = check(w, t, F_VS_PRINTF)) return bad;
+  static char text[kFormatBuffer];
+  std::va_list ap;
+  va_start(ap, format);
+  const int n = std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (n < 0) return 0;
+
+  wn_tile* tile = wn_table[w]->tiles[t];
+  for (const char* p = text; *p; ++p) {
+    const auto c = static_cast<std::uint8_t>(*p);
+    if (c == '\n') {
+      ++tile->currow;
+      tile->curcol = 1;
+    } else if (c == '\r') {
+      // Neither written nor moved.
+    } else if (c == '\t') {
+      // The cells passed over keep their content.
+      do {
+        ++tile->curcol;
+      } while (tile->curcol % kTabWidth != 0);
+    } else {
+      vs_putc(w, t, tile->curcol, tile->currow, fg, bg, c);
+      ++tile->curcol;
+    }
+    if (tile->curcol > tile->vscols) {
+      tile->curcol = 1;
+      ++tile->currow;
+    }
+    if (tile->currow > tile->vsrows) {
+      vs_delrow(w, t, 1, 1, tile->vscols, tile->vsrows, 1, 0, 0);
+      tile->currow = tile->vsrows;
+    }
+    vs_locatecur(w, t, tile->curcol, tile->currow);
+  }
+  return 0;
+}
+
+int vs_putc(int w, int t, int col, int row, int fg, int bg, std::uint8_t ch) {
+  if (ch == 0) return 0;
+  if (const int bad = check(w, t, F_VS_PUTC)) return bad;
+  const wn_record* rec = wn_table[w];
+  wn_tile* tile = rec->tiles[t];
+  if (!on_screen(tile, col, row)) {
+    wn_error(WN_BADPARAM, F_VS_PUTC);
+    return WN_BADPARAM;
+  }
+  vs_cell& cell = cell_at(tile, col, row);
+  cell = {ch, attribute(fg, bg)};
+  if (rec->hidden || tile->closed) return 0;
+
+  const int state = vs_cellstate(w, t, col, row);
+  if (state == 0) return 0;
+  const int b = rec->border != 0 ? 1 : 0;
+  const int e = (b == 0 && t != rec->firsttile) ? 1 : 0;
+  const int sx = rec->x + b + (col - tile->viewcol);
+  const int sy = rec->y + tile->top + b + e + (row - tile->viewrow);
+  if (state == 1) {
+    wn_putcells(&cell, v_target, sx, sy, 1);
+  } else {
+    to_saveunder(sx, sy, cell);
+  }
+  return 0;
+}
+
+int vs_delrow(int w, int t, int x1, int y1, int x2, int y2, int count, int fg, int bg) {
+  if (const int bad = check(w, t, F_VS_DELROW)) return bad;
+  wn_tile* tile = wn_table[w]->tiles[t];
+  if (!(1 <= x1 && x1 <= x2 && x2 <= tile->vscols && 1 <= y1 && y1 <= y2 &&
+        y2 <= tile->vsrows)) {
+    wn_error(WN_BADPARAM, F_VS_DELROW);
+    return WN_BADPARAM;
+  }
+  const vs_cell blank{' ', attribute(fg, bg)};
+  const std::size_t width = static_cast<std::size_t>(x2 - x1 + 1);
+  for (int i = 0; i < count; ++i) {
+    for (int r = y1; r < y2; ++r) {
+      std::memmove(&cell_at(tile, x1, r), &cell_at(tile, x1, r + 1), width * sizeof(vs_cell));
+    }
+    for (int c = x1; c <= x2; ++c) cell_at(tile, c, y2) = blank;
+  }
+  wn_refresh(w, t, 0, 0, 0, 0, 1);
+  return 0;
+}
+
+int vs_locatecur(int w, int t, int col, int row) {
+  if (const int bad = check(w, t, F_VS_LOCATECUR)) return bad;
+  const wn_record* rec = wn_table[w];
+  wn_tile* tile = rec->tiles[t];
+  if (!on_screen(tile, col, row)) {
+    wn_error(WN_BADPARAM, F_VS_LOCATECUR);
+    return WN_BADPARAM;
+  }
+  tile->curcol = col;
+  tile->currow = row;
+  if (w == wn_active && t == rec->acttile) wn_placecursor();
+  return 0;
+}
