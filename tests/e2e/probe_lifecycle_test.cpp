@@ -118,5 +118,34 @@ TEST(ProbeLifecycle, StderrCapturedBeforeACrashShowsToo) {
   EXPECT_TRUE(probe.screen().contains("probe: a line for stderr")) << probe.screen().text();
 }
 
+TEST(ProbeLifecycle, SuspendAndResumeFromAShell) {
+  // The probe as a job of an interactive shell, so that it can stop.
+  PtyTerminal::Options o;
+  o.env = {"PS1=READY$ ", "HISTFILE=/dev/null"};
+  PtyTerminal shell({"/bin/bash", "--norc", "--noprofile", "-i"}, o);
+  ASSERT_TRUE(shell.wait_for_text("READY$")) << shell.screen().text();
+  shell.send(testing_pc::probe_path() + "\r");
+  ASSERT_TRUE(shell.wait_for_text("KEY ---- #0")) << shell.screen().text();
+  const pid_t job = shell.foreground_group();
+  ASSERT_GT(job, 0);
+
+  ::kill(-job, SIGTSTP);
+  ASSERT_TRUE(shell.wait_for_text("Stopped")) << shell.screen().text();
+  EXPECT_FALSE(shell.screen().altscreen());
+  EXPECT_EQ(shell.screen().mouse_mode(), 0);
+  EXPECT_TRUE(shell.screen().cursor().visible);
+
+  shell.send("fg\r");
+  ASSERT_TRUE(shell.wait_until([&] { return shell.screen().altscreen() && shell.screen().contains("KEY ---- #0"); }))
+      << shell.screen().text();
+  EXPECT_EQ(shell.screen().mouse_mode(), 3);
+  shell.send("q");
+  EXPECT_TRUE(shell.wait_for_text("KEY 1071 #1")) << "raw again: a key without Enter";
+  shell.send(kCtrlQ);
+  EXPECT_TRUE(shell.wait_for_text("probe: bye"));
+  shell.send("exit\r");
+  EXPECT_TRUE(shell.wait_exit().has_value());
+}
+
 }  // namespace
 }  // namespace e2e

@@ -138,6 +138,8 @@ std::optional<int> PtyTerminal::wait_exit(std::chrono::milliseconds timeout) {
   return status_;
 }
 
+pid_t PtyTerminal::foreground_group() const { return tcgetpgrp(master_); }
+
 termios PtyTerminal::modes() const {
   termios t{};
   tcgetattr(master_, &t);

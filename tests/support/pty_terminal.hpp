@@ -58,6 +58,8 @@ class PtyTerminal {
   // Resizes the terminal (the program gets SIGWINCH).
   void resize(int rows, int cols);
   void kill(int sig);
+  // The terminal's foreground process group (a job started from a shell).
+  pid_t foreground_group() const;
 
   // Waits for the program to end, taking the rest of its output; the wait
   // status, or nullopt on time-out.
