@@ -1,0 +1,156 @@
+// Cell transfer by the three update methods.
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/video.hpp"
+#include "support/wn_fixture.hpp"
+#include "wn_testkit.hpp"
+#include "wnlib/wnlib.hpp"
+
+namespace {
+
+using namespace testing_pc;
+using namespace wn_testkit;
+
+class CellsTest : public WnTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void start(int method) {
+    fill_screen('.', 0x07);
+    v_method = static_cast<std::uint8_t>(method);
+    wn_init();
+  }
+};
+
+std::vector<vs_cell> run_of(int count, std::uint8_t attr) {
+  std::vector<vs_cell> cells(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>('A' + i % 26), attr};
+  }
+  return cells;
+}
+
+TEST_P(CellsTest, HundredCellsFrom75_3WrapIntoTheNextRows) {
+  start(GetParam());
+  const auto cells = run_of(100, 0x1F);
+  wn_putcells(cells.data(), v_target, 75, 3, 100);
+  // 0-based on the screen: row 2 from column 74, all of row 3, row 4 to 13.
+  for (int i = 0; i < 100; ++i) {
+    const int at = 2 * 80 + 74 + i;
+    ASSERT_EQ(char_at(at % 80, at / 80), cells[static_cast<std::size_t>(i)].ch) << i;
+    ASSERT_EQ(attr_at(at % 80, at / 80), 0x1F) << i;
+  }
+  EXPECT_EQ(char_at(73, 2), '.');
+  EXPECT_EQ(char_at(14, 4), '.');
+  EXPECT_EQ(attr_at(14, 4), 0x07);
+
+  if (GetParam() == 3) return;  // nothing can be read back
+  std::vector<vs_cell> back(100);
+  wn_getcells(v_target, 75, 3, back.data(), 100);
+  EXPECT_TRUE(back == cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, CellsTest, ::testing::Values(1, 2, 3));
+
+class CellsMemoryTest : public WnTest {};
+
+TEST_F(CellsMemoryTest, SnowAvoidanceWaitsForEachBlockOf150Bytes) {
+  v_snow = 1;
+  wn_init();
+  struct Case {
+    int cells, waits;
+  } cases[] = {{200, 3}, {75, 1}, {76, 2}, {1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cells);
+    const auto cells = run_of(c.cells, 0x1F);
+    pc::video::clear_port_log();
+    wn_putcells(cells.data(), v_screen, 1, 1, c.cells);
+    EXPECT_EQ(pc::video::retrace_waits(), c.waits);
+    std::vector<vs_cell> back(cells.size());
+    pc::video::clear_port_log();
+    wn_getcells(v_screen, 1, 1, back.data(), c.cells);
+    EXPECT_EQ(pc::video::retrace_waits(), c.waits);
+    EXPECT_TRUE(back == cells);
+  }
+  // Into the composition buffer nothing waits.
+  const auto cells = run_of(200, 0x1F);
+  pc::video::clear_port_log();
+  wn_freeze();
+  wn_putcells(cells.data(), v_target, 1, 1, 200);
+  EXPECT_EQ(pc::video::retrace_waits(), 0);
+  wn_defrost(1, 1, 0, 0);
+}
+
+TEST_F(CellsMemoryTest, RunIsCutAtTheEndOfTheBuffer) {
+  wn_init();
+  const auto cells = run_of(10, 0x1F);
+  std::vector<vs_cell> guard(80 * 25 + 10, vs_cell{'#', 0x07});
+  wn_putcells(cells.data(), guard.data(), 75, 25, 10);
+  EXPECT_EQ(guard[80 * 25 - 1].ch, 'F');
+  EXPECT_EQ(guard[80 * 25].ch, '#');
+}
+
+class CellsAnsiTest : public WnTest {
+ protected:
+  void SetUp() override {
+    WnTest::SetUp();
+    fill_screen('.', 0x07);
+    v_method = 3;
+    wn_init();
+  }
+};
+
+TEST_F(CellsAnsiTest, LastRowNeverWritesTheBottomRightCell) {
+  const auto before_row = row_text(23);
+  const auto cells = run_of(80, 0x4E);
+  wn_putcells(cells.data(), v_target, 1, 25, 80);
+  for (int c = 0; c < 79; ++c) {
+    ASSERT_EQ(char_at(c, 24), cells[static_cast<std::size_t>(c)].ch) << c;
+    ASSERT_EQ(attr_at(c, 24), 0x4E) << c;
+  }
+  EXPECT_EQ(char_at(79, 24), '.');
+  EXPECT_EQ(attr_at(79, 24), 0x07);
+  EXPECT_EQ(row_text(23), before_row);  // no scroll
+}
+
+TEST_F(CellsAnsiTest, CharacterZeroIsWrittenAsASpace) {
+  const vs_cell cells[2] = {{0, 0x1F}, {'x', 0x1F}};
+  wn_putcells(cells, v_target, 10, 5, 2);
+  EXPECT_EQ(char_at(9, 4), ' ');
+  EXPECT_EQ(attr_at(9, 4), 0x1F);
+  EXPECT_EQ(char_at(10, 4), 'x');
+}
+
+// One position sequence per run and one colour sequence per change of the
+// colour pair; the first cell of every run gets its colour.
+TEST_F(CellsAnsiTest, ColourSequencesOnlyWhereThePairChanges) {
+  struct Case {
+    std::vector<std::uint8_t> attrs;
+    std::uint64_t escapes;
+    std::uint8_t shown;  // the first cell's attribute after the console
+  } cases[] = {
+      {{0x1F, 0x1F, 0x1F}, 2, 0x1F},
+      {{0x1F, 0x1F, 0x4E}, 3, 0x1F},
+      {{0x1F, 0x4E, 0x1F}, 4, 0x1F},
+      {{0x11}, 2, 0x19},  // foreground 1 goes out as bold blue
+      {{0x11}, 2, 0x19},
+  };
+  for (const Case& c : cases) {
+    std::vector<vs_cell> cells;
+    for (std::uint8_t a : c.attrs) cells.push_back({'z', a});
+    const std::uint64_t before = pc::console::escapes_written();
+    wn_putcells(cells.data(), v_target, 3, 3, static_cast<int>(cells.size()));
+    EXPECT_EQ(pc::console::escapes_written() - before, c.escapes);
+    EXPECT_EQ(attr_at(2, 2), c.shown);
+  }
+}
+
+TEST_F(CellsAnsiTest, ReadingLeavesTheDestinationUnchanged) {
+  std::vector<vs_cell> dst(20, vs_cell{'k', 0x42});
+  wn_getcells(v_target, 1, 1, dst.data(), 20);
+  for (const vs_cell& c : dst) {
+    EXPECT_EQ(c.ch, 'k');
+    EXPECT_EQ(c.attr, 0x42);
+  }
+}
+
+}  // namespace
