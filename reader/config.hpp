@@ -23,17 +23,15 @@ constexpr std::string_view kConfigName = "quillpak.cfg";
 // ("/quillpak.cfg").
 std::string config_path_beside(std::string_view program_path);
 
-// Builds config_path (QUILLPAK_CFG when set, else beside the program) and
-// reads the file into the three options. A file that cannot be opened for
-// reading and writing leaves them untouched and prints nothing.
-void read_config(std::string_view program_path, PathText config_path, OptionText packet_dir,
-                 OptionText editor_cmd, OptionText delete_after);
+// config_path: QUILLPAK_CFG when set and not empty, else the file beside
+// the program.
+void build_config_path(std::string_view program_path, PathText config_path);
 
-// Reads the three lines of an opened configuration: each up to and
-// including its line feed, at most 79 characters; CR bytes are dropped and
-// Ctrl-Z ends the file.
-void read_config_lines(std::string_view path, OptionText packet_dir, OptionText delete_after,
-                       OptionText editor_cmd);
+// Reads the file into the three options, after a notice and a one-second
+// pause. A file that cannot be opened for reading and writing leaves them
+// untouched and prints nothing.
+void read_config(const char* config_path, OptionText packet_dir, OptionText editor_cmd,
+                 OptionText delete_after);
 
 // Writes the three options as text-mode lines (every LF as CR LF) into a
 // new file renamed over the old one. False, with the old file intact, when
@@ -42,5 +40,5 @@ bool write_config(const std::string& path, const char* packet_dir, const char* d
                   const char* editor_cmd);
 
 // The CONFIGURATION OPTIONS screen.
-void options_screen(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
+void options_screen(const char* config_path, OptionText packet_dir, OptionText editor_cmd,
                     OptionText delete_after);
