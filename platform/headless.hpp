@@ -28,6 +28,8 @@ class HeadlessPresenter : public Presenter {
   HeadlessPresenter& then(std::function<void()> check);
 
   bool exhausted() const { return steps_.empty(); }
+  std::size_t steps_left() const { return steps_.size(); }
+  void clear() { steps_.clear(); }
   int frames() const { return frames_; }
   long slept_ms() const { return slept_ms_; }
   int children() const { return children_; }

@@ -1,5 +1,124 @@
-// Placeholder until packet selection lands: READ MESSAGES comes straight
-// back to the menu.
+// Packet selection, extraction and disposal.
 #include "reader/packets.hpp"
 
-void read_packet(char*, char*, char*) {}
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/dos.hpp"
+#include "platform/extract.hpp"
+#include "platform/file.hpp"
+#include "reader/message_file.hpp"
+#include "reader/mouse_helpers.hpp"
+#include "reader/pick_lists.hpp"
+#include "screen/screen.hpp"
+#include "wnlib/wnlib.hpp"
+
+namespace {
+
+const char kPattern[] = "*.qz*";
+const char kMessageFile[] = "tidepost.msg";
+const char kListName[] = " Select Packet to Read/ ESC to Abort ";
+// Shown when a packet's stamp cannot be read.
+const char kUnknownDate[] = "Packet Date: --/--/-- --:--:--";
+
+int count_packets(const std::string& pattern) {
+  pc::dos::FileSearch s;
+  int n = 0;
+  for (bool more = s.first(pattern); more; more = s.next()) ++n;
+  return n;
+}
+
+void fill_list(int w, const std::string& dir, int n) {
+  pc::dos::FileSearch s;
+  int i = 0;
+  for (bool more = s.first(dir + kPattern); more && i < n; more = s.next()) {
+    ++i;
+    std::string date = kUnknownDate;
+    if (auto f = pc::File::open(dir + s.name(), pc::File::Mode::Read)) {
+      date = packet_date_text(f->fd());
+    }
+    vs_printf(w, 0, 15, 0, i < n ? " %-15.15s %-10s\n" : " %-15.15s %-10s", s.name().c_str(),
+              date.c_str());
+  }
+}
+
+void failure_notice(const std::string& reason) {
+  std::string text = " CANNOT EXTRACT PACKET: " + reason.substr(0, 48) + " ";
+  screen_panel(0, 10, 79, 14, "", "", 0x04, 0x04, 0x04);
+  screen_centre(text.c_str(), 12, 0x1F);
+  cursor_to(1, 25);
+  kb_getkey();
+  screen_clear(0, 10, 79, 14);
+}
+
+}  // namespace
+
+std::string packet_directory(const char* packet_dir) {
+  std::string dir(packet_dir);
+  if (!dir.empty() && (dir.back() == '\r' || dir.back() == '\n')) dir.pop_back();
+  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+  return dir;
+}
+
+std::string rsp_path_for(const std::string& dir, const std::string& packet_name) {
+  const std::size_t dot = packet_name.rfind('.');
+  return dir + packet_name.substr(0, dot) + ".rsp";
+}
+
+std::string packet_date_text(int fd) {
+  const auto st = pc::dos::file_stamp(fd);
+  if (!st) return kUnknownDate;
+  char text[40];
+  std::snprintf(text, sizeof text, "Packet Date: %02d/%02d/%02d %02d:%02d:%02d", st->month,
+                st->day, st->year % 100, st->hour, st->minute, st->second);
+  return text;
+}
+
+int select_packet(std::string& name, const char* packet_dir) {
+  const std::string dir = packet_directory(packet_dir);
+  const int n = count_packets(dir + kPattern);
+  if (n == 0) return -1;
+
+  const int w = wn_createw(std::max(n, 10), 80, 1, 6, 1, 1, 10, 80, 0, 5, nullptr, kListName);
+  wn_openw(w);
+  fill_list(w, dir, n);
+  set_mouse_range(0);
+  const int k = pick_list(w, n);
+  wn_closew(w);
+  wn_delw(w);
+  if (k == -1) return -1;
+
+  pc::dos::FileSearch s;
+  bool more = s.first(dir + kPattern);
+  for (int i = 0; more && i < k; ++i) more = s.next();
+  if (!more) return -1;  // the file went away meanwhile
+  name = s.name();
+  return 2;
+}
+
+void read_packet(char* packet_dir, char* editor_cmd, char* delete_after) {
+  std::string name;
+  if (select_packet(name, packet_dir) == -1) return;
+  show_mouse(2);
+  const std::string dir = packet_directory(packet_dir);
+  const std::string packet_path = dir + name;
+  const std::string rsp_path = rsp_path_for(dir, name);
+
+  cursor_to(1, 1);
+  screen_panel(0, 5, 79, 16, "", "", 0x01, 0x04, 0x04);
+  screen_centre(" EXTRACTING PACKET.. PLEASE WAIT ", 10, 0x1F);
+  const pc::extract::Result r = pc::extract::packet(pc::dos::native_path(packet_path), ".");
+  screen_clear(0, 5, 79, 16);
+  show_mouse(1);
+  if (!r.ok) {
+    failure_notice(r.reason);
+    return;
+  }
+
+  auto file = pc::File::open(kMessageFile, pc::File::Mode::Read);
+  if (!file) return;
+  read_message_file(*file, rsp_path.c_str(), editor_cmd);
+  pc::dos::cls();
+  file->close();
+  if (delete_after[0] == 'Y' || delete_after[0] == 'y') pc::dos::remove_file(packet_path);
+}

@@ -1,0 +1,88 @@
+// The message loop: one header and its body at a time.
+#include "reader/message_file.hpp"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/process.hpp"
+#include "reader/reader_screen.hpp"
+#include "reader/reply.hpp"
+#include "screen/screen.hpp"
+
+char current_sub[kTextBuffer];
+std::int64_t sub_start = 0;
+
+namespace {
+
+// A body buffer of the bytes the file really holds (at most body_length);
+// a file that ends inside the body gives the partial body.
+std::vector<std::uint8_t> read_body(pc::File& file, std::uint32_t body_length) {
+  const std::int64_t here = file.tell();
+  const std::int64_t left = file.length() - here;
+  const std::uint64_t wanted = std::min<std::uint64_t>(body_length, left > 0 ? left : 0);
+  std::vector<std::uint8_t> body;
+  try {
+    body.resize(static_cast<std::size_t>(wanted));
+  } catch (const std::bad_alloc&) {
+    pc::console::write("MEMORY ERROR / No Malloc Space!\n");
+    pc::exit_program(kExitNoMemory);
+  }
+  const long got = file.read(body);
+  body.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return body;
+}
+
+bool starts_new_sub(const msg_header& h) {
+  return std::strncmp(h.sub_name, current_sub, std::strlen(current_sub)) != 0;
+}
+
+void skip_rest_of_sub(pc::File& file, msg_header h) {
+  while (h.msg_number != h.msg_count) {
+    if (read_header(file, h) < kHeaderBytes) break;
+    file.skip(h.body_length);
+  }
+}
+
+}  // namespace
+
+void read_message_file(pc::File& file, const char* rsp_path, const char* editor_cmd) {
+  char name_line[kTextBuffer] = "";
+  file.seek(0);
+  std::strcpy(current_sub, " ");
+  sub_start = 0;
+  for (;;) {
+    const std::int64_t at = file.tell();
+    msg_header h{};
+    if (read_header(file, h) < kHeaderBytes) break;
+    if (starts_new_sub(h)) {
+      std::strncpy(current_sub, h.sub_name, kTextBuffer - 1);
+      current_sub[kTextBuffer - 1] = '\0';
+      sub_start = at;
+    }
+    const std::vector<std::uint8_t> body = read_body(file, h.body_length);
+    const int code = view_message(file, h, body, name_line);
+    cursor_to(1, 25);
+    if (code == CMD_REPLY || code == CMD_REPLY_QUOTE) {
+      compose_reply(h, rsp_path, body, code, name_line, editor_cmd);
+    }
+    if (code == CMD_SKIP_SUB) skip_rest_of_sub(file, h);
+    if (code == CMD_QUIT) break;
+  }
+}
+
+void back_one_message(pc::File& file, const msg_header& current) {
+  file.seek(sub_start);
+  msg_header first{};
+  read_header(file, first);
+  file.seek(sub_start);
+  if (int{current.msg_number} < int{first.msg_number} + 2) return;
+  const int target = int{current.msg_number} - 2;
+  msg_header h{};
+  for (;;) {
+    if (read_header(file, h) < kHeaderBytes) return;
+    file.skip(h.body_length);
+    if (int{h.msg_number} == target) return;
+  }
+}

@@ -1,0 +1,158 @@
+// The shared chooser and the two lists of the reader.
+#include "reader/pick_lists.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/keyboard.hpp"
+#include "reader/message_file.hpp"
+#include "reader/mouse_helpers.hpp"
+#include "wnlib/wnlib.hpp"
+
+namespace kb = pc::keyboard;
+
+namespace {
+
+const char kListName[] = " ESC or Q to Exit ";
+
+void mark(int w, int row, bool on) {
+  if (row < 1) return;  // an empty list has no row to mark
+  vs_locatecur(w, 0, 1, row);
+  if (on) {
+    vs_printf(w, 0, 12, 0, "*");
+  } else {
+    vs_printf(w, 0, 15, 0, " ");
+  }
+}
+
+int open_list(int entries) {
+  const int w = wn_createw(std::max(entries, 10), 80, 2, 10, 1, 1, 10, 76, 0, 5, nullptr, kListName);
+  show_mouse(2);
+  wn_openw(w);
+  show_mouse(1);
+  return w;
+}
+
+int run_list(int w, int entries) {
+  set_mouse_range(2);
+  const int choice = pick_list(w, entries);
+  show_mouse(2);
+  wn_closew(w);
+  wn_delw(w);
+  show_mouse(1);
+  return choice;
+}
+
+// A header starts a new sub for the lists when the remembered name does not
+// begin with the whole of its name.
+bool new_sub(const msg_header& h, char* remembered) {
+  if (std::strncmp(h.sub_name, remembered, std::strlen(h.sub_name)) == 0) return false;
+  std::strncpy(remembered, h.sub_name, kTextBuffer - 1);
+  remembered[kTextBuffer - 1] = '\0';
+  return true;
+}
+
+// Reads the next header and seeks over its body; false at the end.
+bool next_header(pc::File& file, msg_header& h) {
+  if (read_header(file, h) < kHeaderBytes) return false;
+  file.skip(h.body_length);
+  return true;
+}
+
+}  // namespace
+
+int pick_list(int w, int entries) {
+  cursor_off();
+  int row = 1, view_col = 1;
+  mark(w, row, true);
+  for (;;) {
+    const std::uint16_t key = kb_getkey();
+    mark(w, row, false);
+    switch (key) {
+      case kb::kEnter:
+        cursor_on();
+        set_mouse_range(1);
+        return row - 1;
+      case kb::kHome: row = 1; break;
+      case kb::kEnd: row = entries; break;
+      case kb::kUp: --row; break;
+      case kb::kDown: ++row; break;
+      case kb::kPgUp: row = (entries > 9 && row > 9) ? row - 10 : 1; break;
+      case kb::kPgDn: row = (entries > 9 && entries - row > 9) ? row + 10 : entries; break;
+      case kb::kLeft: --view_col; break;
+      case kb::kRight: ++view_col; break;
+      default: break;
+    }
+    if (row < 1) row = 1;
+    if (row > entries) row = entries;
+    wn_locatevs(w, 0, view_col, row);
+    mark(w, row, true);
+    wn_updatescroll(w, 0);
+    if (key == 0x1071 || key == 0x1051 || key == kb::kEsc) {
+      set_mouse_range(1);
+      cursor_on();
+      return -1;
+    }
+  }
+}
+
+int pick_sub(pc::File& file) {
+  char remembered[kTextBuffer];
+  msg_header h{};
+
+  std::strcpy(remembered, " ");
+  file.seek(0);
+  int n = 0;
+  while (next_header(file, h)) n += new_sub(h, remembered);
+
+  const int w = open_list(n);
+  std::strcpy(remembered, " ");
+  file.seek(0);
+  for (int k = 0; next_header(file, h);) {
+    if (!new_sub(h, remembered)) continue;
+    ++k;
+    vs_printf(w, 0, 15, 0, k < n ? " %s\n" : " %s", h.sub_name);
+  }
+
+  const int choice = run_list(w, n);
+  if (choice == -1) return -1;
+
+  std::strcpy(remembered, " ");
+  file.seek(0);
+  for (int count = -1;;) {
+    sub_start = file.tell();
+    if (!next_header(file, h)) break;
+    count += new_sub(h, remembered);
+    if (count == choice) break;
+  }
+  file.seek(sub_start);
+  return CMD_NEXT;
+}
+
+int pick_title(pc::File& file) {
+  msg_header first{}, h{};
+  file.seek(sub_start);
+  read_header(file, first);
+  const int n = static_cast<std::uint16_t>(first.msg_count - first.msg_number + 1);
+
+  const int w = open_list(n);
+  file.seek(sub_start);
+  for (int k = 1; next_header(file, h); ++k) {
+    vs_printf(w, 0, 15, 0, k < n ? " %3d/%3d: %s\n" : " %3d/%3d: %s", h.msg_number, h.msg_count,
+              h.title);
+    if (h.msg_number == h.msg_count) break;
+  }
+
+  const int choice = run_list(w, n);
+  if (choice == -1) return -1;
+
+  file.seek(sub_start);
+  std::int64_t at = sub_start;
+  for (int count = -1;;) {
+    at = file.tell();
+    if (!next_header(file, h)) break;
+    if (++count == choice) break;
+  }
+  file.seek(at);
+  return CMD_NEXT;
+}

@@ -1,0 +1,221 @@
+// The reader screen and its command loop.
+#include "reader/reader_screen.hpp"
+
+#include <cstring>
+
+#include "platform/console.hpp"
+#include "platform/dos.hpp"
+#include "platform/keyboard.hpp"
+#include "reader/body.hpp"
+#include "reader/escapes.hpp"
+#include "reader/help_shell.hpp"
+#include "reader/message_file.hpp"
+#include "reader/mouse_helpers.hpp"
+#include "reader/pick_lists.hpp"
+#include "reader/screen_save.hpp"
+#include "screen/screen.hpp"
+#include "wnlib/wnlib.hpp"
+
+namespace kb = pc::keyboard;
+
+const char kReaderCaption[] = " Quillpak v3.0 (C)1991 Quillpak Team ";
+static_assert(sizeof kReaderCaption - 1 == 39 - 2, "the caption has 37 characters");
+
+namespace {
+
+constexpr std::uint8_t kCR = 13, kLF = 10, kColour = 3;
+
+const char kHintExtracting[] =
+    "                            Extracting Message To Window                         ";
+const char kHintKeys[] =
+    "          Use Arrow Keys To Scroll ,  <PgUp> , <PgDn> , <Home> , <End>           ";
+static_assert(sizeof kHintExtracting - 1 == 81 && sizeof kHintKeys - 1 == 81);
+
+bool ends_loop(int code) {
+  return code == CMD_NEXT || code == CMD_REPLY || code == CMD_QUIT || code == CMD_SKIP_SUB ||
+         code == CMD_BACK || code == CMD_REPLY_QUOTE;
+}
+
+// Bytes of the body; past its end a byte is neither CR nor LF.
+int byte_at(std::span<const std::uint8_t> body, std::int64_t i) {
+  return (i >= 0 && i < static_cast<std::int64_t>(body.size())) ? body[static_cast<std::size_t>(i)]
+                                                                : -1;
+}
+
+void print_byte(int c) {
+  if (c >= 0) pc::console::put(static_cast<char>(c));
+}
+
+// The name or date line from body_pos: a colour code is printed as escapes,
+// and the byte after its digit is printed without being looked at.
+void print_line(std::span<const std::uint8_t> body, char* copy) {
+  std::size_t stored = 0;
+  if (copy) copy[0] = '\0';
+  const auto size = static_cast<std::int64_t>(body.size());
+  while (body_pos < size && byte_at(body, body_pos) != kCR && byte_at(body, body_pos + 1) != kLF) {
+    const int c = byte_at(body, body_pos);
+    if (copy && stored < kTextBuffer - 1) {
+      copy[stored++] = static_cast<char>(c);
+      copy[stored] = '\0';
+    }
+    if (c == kColour) {
+      const char code[3] = {static_cast<char>(kColour),
+                            static_cast<char>(std::max(byte_at(body, body_pos + 1), 0)), '\0'};
+      print_colour_code(code, 0);
+      body_pos += 2;
+    }
+    print_byte(byte_at(body, body_pos));
+    ++body_pos;
+  }
+}
+
+void print_title(const char* title) {
+  const int size = kTitleField + 1;
+  for (int i = 0; i < size && title[i] != '\0'; ++i) {
+    if (title[i] == kColour) {
+      i = print_colour_code(title, i) + 1;
+      if (i >= size || title[i] == '\0') break;  // nothing behind the NUL is read
+    }
+    pc::console::put(title[i]);
+  }
+}
+
+void view_console(const msg_header& h, std::span<const std::uint8_t> body,
+                  std::int64_t body_start, int& line_count) {
+  save_screen();
+  pc::dos::cls();
+  body_pos = body_start;
+  line_count = 0;
+  render_body(0, h, RENDER_CONSOLE, body, line_count);
+  kb_getkey();
+  print_escape("\x1b[0m");
+  restore_screen();
+}
+
+}  // namespace
+
+void show_message_header(const msg_header& h, std::span<const std::uint8_t> body,
+                         char* name_line) {
+  body_pos = 0;
+  screen_panel(0, 0, 79, 5, kReaderCaption, " Press H For HELP ", 0x01, 0x1F, 0x04);
+
+  cursor_to(2, 1);
+  print_escape("\x1b[40m");
+  print_escape("\x1b[32m");
+  pc::console::print("Sub Name: %s", h.sub_name);
+
+  cursor_to(2, 2);
+  print_escape("\x1b[36m");
+  if (h.msg_count > 0) {
+    pc::console::print("%d/%d: ", h.msg_number, h.msg_count);
+  } else {
+    pc::console::write("Title: ");
+  }
+  print_title(h.title);
+
+  cursor_to(2, 3);
+  print_escape("\x1b[0m");
+  print_escape("\x1b[31m");
+  pc::console::write("Name : ");
+  print_line(body, name_line);
+  pc::console::write("\n");
+  body_pos += 2;
+
+  cursor_to(2, 4);
+  print_escape("\x1b[0m");
+  print_escape("\x1b[35m");
+  pc::console::write("Date : ");
+  print_line(body, nullptr);
+  pc::console::write("\n");
+
+  cursor_to(0, 6);
+  print_escape("\x1b[0m");
+}
+
+int reader_command() {
+  for (;;) {
+    std::uint16_t key = 0;
+    for (;;) {
+      if (mouse_clicked()) {
+        key = kb::kEnter;
+        break;
+      }
+      if (pc::console::kbhit()) {
+        key = kb_getkey();
+        break;
+      }
+    }
+    cursor_to(1, 25);
+    switch (key) {
+      case kb::kEsc: case 0x1051: case 0x1071: return CMD_QUIT;
+      case kb::kEnter: case kb::kPadPlus: return CMD_NEXT;
+      case 0x1E41: case 0x1E61: return CMD_REPLY;
+      case kb::kAltA: return CMD_REPLY_QUOTE;
+      case 0x2F56: case 0x2F76: return CMD_VIEW_ANSI;
+      case kb::kSpace: return CMD_SKIP_SUB;
+      case kb::kF1: return CMD_SUB_LIST;
+      case kb::kF2: return CMD_TITLE_LIST;
+      case kb::kF3: case kb::kPadMinus: return CMD_BACK;
+      case kb::kHome: case kb::kUp: case kb::kPgUp: case kb::kLeft:
+      case kb::kRight: case kb::kEnd: case kb::kDown: case kb::kPgDn: return key;
+      case 0x2044: case 0x2064: dos_shell(); break;
+      case 0x2348: case 0x2368: show_help(); break;
+      default:
+        if (key >= 0x8000) return CMD_QUIT;
+        break;
+    }
+  }
+}
+
+int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8_t> body,
+                 char* name_line) {
+  int line_count = 0;
+  const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), body);
+  const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
+  wn_openw(w);
+  screen_puts(kHintExtracting, 0, 24, 0x21);
+  show_message_header(h, body, name_line);
+  const std::int64_t body_start = body_pos;
+  render_body(w, h, RENDER_WINDOW, body, line_count);
+  screen_puts(kHintKeys, 0, 24, 0x1F);
+  show_mouse(1);
+
+  int code = 0;
+  do {
+    code = reader_command();
+    int dcol = 0, drow = 0;
+    switch (code) {
+      case CMD_VIEW_ANSI: view_console(h, body, body_start, line_count); break;
+      case CMD_SUB_LIST:
+      case CMD_TITLE_LIST: {
+        const std::int64_t at = file.tell();
+        const int chosen = code == CMD_SUB_LIST ? pick_sub(file) : pick_title(file);
+        if (chosen == -1) {
+          file.seek(at);
+        } else {
+          code = CMD_NEXT;
+        }
+        break;
+      }
+      case CMD_BACK: back_one_message(file, h); break;
+      case kb::kHome: wn_locatevs(w, 0, 1, 1); break;
+      case kb::kEnd: wn_locatevs(w, 0, 1, line_count); break;
+      case kb::kUp: drow = -1; break;
+      case kb::kDown: drow = 1; break;
+      case kb::kPgUp: drow = -15; break;
+      case kb::kPgDn: drow = 15; break;
+      case kb::kLeft: dcol = -1; break;
+      case kb::kRight: dcol = 1; break;
+      default: break;
+    }
+    if (code != CMD_REPLY_QUOTE) {
+      wn_scrollvs(w, 0, dcol, drow);
+      wn_updatescroll(w, 0);
+    }
+  } while (!ends_loop(code));
+
+  wn_closew(w);
+  wn_delw(w);
+  show_mouse(2);
+  return code;
+}

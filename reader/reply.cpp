@@ -1,0 +1,174 @@
+// Composing a reply and appending it to the response file.
+#include "reader/reply.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos.hpp"
+#include "platform/file.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/spawn.hpp"
+#include "reader/input_line.hpp"
+#include "reader/message_file.hpp"
+#include "reader/mouse_helpers.hpp"
+#include "reader/screen_save.hpp"
+#include "screen/screen.hpp"
+#include "wnlib/wnlib.hpp"
+
+namespace {
+
+constexpr std::uint8_t kEndOfText = 0x1A;
+
+void put_text(std::uint8_t* field, std::size_t size, const char* text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text, strnlen(text, size - 1));
+}
+
+template <std::size_t N>
+void set_text(char (&dst)[N], const char* src) {
+  const std::size_t n = strnlen(src, N - 1);
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+void notice(const char* text) {
+  screen_panel(0, 10, 79, 14, "", "", 0x04, 0x04, 0x04);
+  screen_centre(text, 12, 0x1F);
+  kb_getkey();
+}
+
+bool write_quote(std::span<const std::uint8_t> body) {
+  auto f = pc::File::open(kWorkFile, pc::File::Mode::Create);
+  if (!f) return false;
+  const std::string q = quote_of(body);
+  return f->write({reinterpret_cast<const std::uint8_t*>(q.data()), q.size()});
+}
+
+std::vector<std::uint8_t> read_work_file() {
+  auto f = pc::File::open(kWorkFile, pc::File::Mode::Read);
+  if (!f) return {};
+  const std::int64_t len = f->length();
+  if (len <= 0) return {};
+  std::vector<std::uint8_t> text(static_cast<std::size_t>(len));
+  const long got = f->read(text);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  if (!text.empty() && text.back() != kEndOfText) text.push_back(kEndOfText);
+  return text;
+}
+
+// Keeps message.txt under a free name message.NNN; that name, or
+// message.txt itself when no rename works.
+std::string keep_work_file() {
+  char name[16];
+  for (int n = 1; n <= 999; ++n) {
+    std::snprintf(name, sizeof name, "message.%03d", n);
+    if (pc::dos::file_stamp(name)) continue;
+    if (std::rename(kWorkFile, name) == 0) return name;
+  }
+  return kWorkFile;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kReplyRecordBytes> encode_reply(const reply_record& r) {
+  std::array<std::uint8_t, kReplyRecordBytes> b{};
+  put_text(b.data(), 81, r.title);
+  put_text(b.data() + 81, 85, r.sub_name);
+  put_text(b.data() + 166, 9, r.tag);
+  put_text(b.data() + 175, 81, r.replied_title);
+  put_text(b.data() + 256, 81, r.replied_sender);
+  return b;
+}
+
+std::string editor_command(const char* editor_cmd) {
+  const char* mark = std::strstr(editor_cmd, "%1");
+  if (!mark) return {};
+  return std::string(editor_cmd, mark) + kWorkFile;
+}
+
+std::string quote_of(std::span<const std::uint8_t> body) {
+  std::string out;
+  int line_ends = 0;
+  bool skip_digit = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const std::uint8_t c = body[i];
+    if (c == '\r' || (i + 1 < body.size() && body[i + 1] == '\n')) ++line_ends;
+    if (skip_digit) {
+      skip_digit = false;
+      continue;
+    }
+    if (c == 3) {
+      skip_digit = true;
+      continue;
+    }
+    if (line_ends < 2 || c == 1 || c == 2) continue;
+    if (c == '\n') out += '\r';  // the work file is written in text mode
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string append_reply(const std::string& rsp_path, const reply_record& record,
+                         std::span<const std::uint8_t> text) {
+  auto f = pc::File::open(rsp_path, pc::File::Mode::Append);
+  if (!f) return std::strerror(errno);
+  const std::int64_t before = f->length();
+  const auto head = encode_reply(record);
+  std::vector<std::uint8_t> bytes(head.begin(), head.end());
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  if (before >= 0 && f->write(bytes) && f->sync()) return {};
+  const std::string why = std::strerror(errno);
+  if (before >= 0) f->truncate(before);  // never a torn record
+  return why;
+}
+
+void compose_reply(const msg_header& h, const char* rsp_path, std::span<const std::uint8_t> body,
+                   int code, const char* name_line, const char* editor_cmd) {
+  show_mouse(2);
+  save_screen();
+  bool abandoned = false;
+  if (!std::strstr(editor_cmd, "%1")) {
+    notice(" NO EXTERNAL EDITOR DEFINED ");
+    abandoned = true;
+  }
+  if (h.msg_count == 0) {
+    notice(" CANNOT RESPOND TO PERSONAL E-MAIL WITH V3.0 (COMING SOON!)");
+    abandoned = true;
+  }
+  if (!abandoned) {
+    screen_panel(0, 10, 79, 14, " PLEASE ENTER A MESSAGE TITLE ", "  ESC Key To ABORT Post ", 0x04,
+                 0x04, 0x04);
+    cursor_to(1, 12);
+    show_mouse(1);
+    char title[kTextBuffer] = "";
+    int last_key = 0;
+    input_line(76, title, 12, last_key);
+    if (last_key != 27) {
+      pc::dos::cls();
+      reply_record r{};
+      set_text(r.title, title);
+      set_text(r.sub_name, h.sub_name);
+      set_text(r.tag, kReplyTag);
+      set_text(r.replied_title, h.title);
+      set_text(r.replied_sender, name_line);
+      if (code == CMD_REPLY_QUOTE) write_quote(body);
+      pc::spawn::shell_command(editor_command(editor_cmd));
+      const std::vector<std::uint8_t> text = read_work_file();
+      if (!text.empty()) {
+        const std::string failure = append_reply(rsp_path, r, text);
+        if (!failure.empty()) {
+          const std::string kept = " REPLY NOT SAVED (" + failure.substr(0, 32) +
+                                   ") - TEXT KEPT IN " + keep_work_file() + " ";
+          notice(kept.c_str());
+        }
+      }
+    }
+  }
+  pc::dos::remove_file(kWorkFile);
+  show_mouse(2);
+  restore_screen();
+  show_mouse(1);
+  cursor_to(1, 25);
+}

@@ -1,0 +1,142 @@
+#include "reader/body.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/console.hpp"
+#include "reader/app.hpp"
+#include "support/reader_fixture.hpp"
+#include "wnlib/wnlib.hpp"
+
+using namespace testing_pc;
+
+namespace {
+
+std::span<const std::uint8_t> bytes_of(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+class BodyTest : public ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    w_ = wn_createw(400, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
+    wn_openw(w_);
+  }
+  // Virtual screen row r (from 1), trailing blanks and NULs cut.
+  std::string vs_row(int r) const {
+    const wn_tile* t = wn_table[w_]->tiles[0];
+    std::string s;
+    for (int c = 0; c < t->vscols; ++c) {
+      const std::uint8_t ch = t->cells[(r - 1) * t->vscols + c].ch;
+      s += ch == 0 ? ' ' : static_cast<char>(ch);
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  int window_lines(const std::string& body) {
+    int lines = 0;
+    body_pos = 0;
+    render_body(w_, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
+    return lines;
+  }
+  std::string console_bytes(const std::string& body) {
+    std::string out;
+    pc::console::set_tap(&out);
+    int lines = 0;
+    body_pos = 0;
+    render_body(w_, msg_header{}, RENDER_CONSOLE, bytes_of(body), lines);
+    pc::console::set_tap(nullptr);
+    return out;
+  }
+  int w_ = -1;
+};
+
+TEST_F(BodyTest, WindowModeHidesControlBytes) {
+  window_lines("\x03" "5Hi");
+  EXPECT_EQ(vs_row(1), "Hi");
+  EXPECT_EQ(wn_table[w_]->tiles[0]->cells[0].attr, 0x0F);
+  window_lines("\n" + std::string("ab\bc\x01" "d\x00" "e", 8));
+  EXPECT_EQ(vs_row(2), "abcde");  // backspace, byte 1 and NUL are not written
+}
+
+TEST_F(BodyTest, LineEndsInTheWindow) {
+  // CR LF: the CR is not written, the LF is; a bare LF loses the byte
+  // before it; of two LFs in a row only the second is written.
+  EXPECT_EQ(window_lines("one\r\ntwoX\nthree\n\nfour"), 3);
+  EXPECT_EQ(vs_row(1), "one");
+  EXPECT_EQ(vs_row(2), "two");
+  EXPECT_EQ(vs_row(3), "thre");
+  EXPECT_EQ(vs_row(4), "four");
+}
+
+TEST_F(BodyTest, CentringMark) {
+  window_lines("\x02" + std::string(20, 'x') + "\r\n");
+  EXPECT_EQ(vs_row(1), std::string(29, ' ') + std::string(20, 'x'));
+  window_lines("\x02\x03" "1" + std::string(78, 'y'));  // counts 79: (80 - 79) / 2 = 0
+  EXPECT_EQ(vs_row(2), std::string(78, 'y'));
+}
+
+TEST_F(BodyTest, ConsoleModePrintsColoursAndThePostsOwnBytes) {
+  EXPECT_EQ(console_bytes("\x03" "5Hi"), "\x1b[0m\x1b[32mHi");
+  EXPECT_EQ(console_bytes("a\bb\r\n"), "a\bb\x1b[0m\n");
+  EXPECT_EQ(console_bytes("\x03" "2x"), "\x1b[0m\x1b[23mx");
+  EXPECT_EQ(console_bytes("\x03" "4x"), "\x1b[0m\x1b[37m\x1b[44mx");
+  EXPECT_EQ(console_bytes("\x03" "6x\x03" "9"), "\x1b[0m\x1b[31m\x1b[5mx\x1b[0m\x1b[0m");
+  EXPECT_EQ(console_bytes("\x1b[1mart"), "\x1b[1mart");
+  plain_mode = 1;
+  EXPECT_EQ(console_bytes("\x03" "5Hi\r\n\x1b[1m!"), "Hi\n\x1b[1m!");
+  plain_mode = 0;
+}
+
+TEST_F(BodyTest, ColourCodeAtTheVeryEnd) {
+  // The digit would lie past the body: a reset, and nothing is read beyond.
+  EXPECT_EQ(console_bytes("x\x03"), "x\x1b[0m\x1b[0m");
+}
+
+TEST_F(BodyTest, LongBodiesRenderWhole) {
+  std::string body;
+  for (int i = 1; i <= 300; ++i) body += "line " + std::to_string(i) + std::string(100, '.') + "\r\n";
+  ASSERT_GT(body.size(), 32768u);
+  const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), bytes_of(body));
+  const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
+  int lines = 0;
+  body_pos = 0;
+  render_body(w, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
+  EXPECT_EQ(lines, 300);
+  const wn_tile* t = wn_table[w]->tiles[0];
+  // Each line fills two rows of 80: the first row still holds line 1.
+  std::string first;
+  for (int c = 0; c < 6; ++c) first += static_cast<char>(t->cells[c].ch);
+  EXPECT_EQ(first, "line 1");
+  std::string last;
+  for (int c = 0; c < 8; ++c) last += static_cast<char>(t->cells[(2 * 299) * 80 + c].ch);
+  EXPECT_EQ(last, "line 300");
+  wn_delw(w);
+}
+
+std::string lines(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "a\n";
+  return s;
+}
+
+TEST(CountBodyLines, RowsForTheWholeBody) {
+  struct Case {
+    std::string body;
+    int rows;
+  } cases[] = {
+      {"a\r\nb\r\nc", 16},
+      {lines(1000), 1001},                       // one row per line written, all kept
+      {std::string(1000, '\n'), 16},             // of LFs in a row only the last is written
+      {"x\x1b[0m", 400},                          // an ESC asks for 400 rows
+      {lines(500) + "\x1b", 501},                // but more when the body needs them
+      {std::string(80 * 20, 'x'), 21},           // long lines wrap at 80 columns
+      {std::string(20, '\t'), 16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(count_body_lines(static_cast<std::uint32_t>(c.body.size()), bytes_of(c.body)), c.rows)
+        << c.body.size();
+  }
+}
+
+}  // namespace

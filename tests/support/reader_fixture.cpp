@@ -1,0 +1,54 @@
+#include "support/reader_fixture.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "reader/app.hpp"
+
+namespace testing_pc {
+
+void ReaderTest::SetUp() {
+  WnTest::SetUp();
+  init_as_reader();
+  plain_mode = 0;
+  mouse_in_use = 0;
+  old_cwd_ = std::filesystem::current_path();
+  char tmpl[] = "/tmp/quillpak-reader-XXXXXX";
+  dir_ = mkdtemp(tmpl);
+  std::filesystem::current_path(dir_);
+}
+
+void ReaderTest::TearDown() {
+  std::filesystem::current_path(old_cwd_);
+  std::error_code ec;
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(dir_, ec);
+  WnTest::TearDown();
+}
+
+void ReaderTest::write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReaderTest::read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string ReaderTest::messages(std::string_view description) {
+  return packet::message_file(packet::parse_description(description));
+}
+
+std::string header_title() {
+  std::string t = text_at(2, 2, 76);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+  return t;
+}
+
+}  // namespace testing_pc

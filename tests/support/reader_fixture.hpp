@@ -1,0 +1,33 @@
+// The reader's tests: a fresh PC and library set up as the program does it,
+// in a temporary current directory of their own.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/wn_fixture.hpp"
+#include "tools/packet/packet_builder.hpp"
+
+namespace testing_pc {
+
+class ReaderTest : public WnTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  static void write_file(const std::filesystem::path& path, std::string_view bytes);
+  static std::string read_file(const std::filesystem::path& path);
+  // A message file from a packet description.
+  static std::string messages(std::string_view description);
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path old_cwd_;
+};
+
+// The header box's title row, trimmed: "1/3: Title".
+std::string header_title();
+
+}  // namespace testing_pc
