@@ -486,6 +486,10 @@ void TerminalPresenter::release_terminal() {
   write_all(tty.out, kMouseOff, std::strlen(kMouseOff));
   drain_input();
   leave_screen();
+  // The child starts below what the console showed, as on the PC screen
+  // (after a CLS that is nothing; the shell gets its "Type EXIT" line).
+  const std::string shown = console::screen_text_utf8();
+  write_all(tty.out, shown.data(), shown.size());
   stderr_to_terminal();
   tty.released = 1;
 }
