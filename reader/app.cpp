@@ -1,5 +1,197 @@
-// The program's spine.
+// The program's spine: start-up, title screen, main loop, dispatcher and
+// farewell.
 #include "reader/app.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/console.hpp"
+#include "platform/dos.hpp"
+#include "reader/escapes.hpp"
+#include "reader/menu.hpp"
+#include "reader/mouse_helpers.hpp"
+#include "reader/packets.hpp"
+#include "screen/screen.hpp"
+#include "wnlib/wnlib.hpp"
 
 std::int16_t plain_mode = 0;
 std::int16_t mouse_in_use = 0;
+
+namespace {
+
+constexpr const char* kVersion = "3.0";
+constexpr const char* kUsage =
+    "Usage: quillpak [/A]\n"
+    "Reads Tidepost message packets from Kelp bulletin boards off-line.\n"
+    "\n"
+    "  /A         plain output: no colour sequences of the program's own\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "The options are kept in quillpak.cfg beside the program, or in the file\n"
+    "that QUILLPAK_CFG names.\n";
+
+constexpr std::uint8_t kFullBlock = 219;
+constexpr const char* kMessageFile = "tidepost.msg";
+
+// The library settings the program stores before wn_init, in this order.
+void store_library_settings() {
+  wn_inactattr = 0x03;
+  wn_actattr = 0x01;
+  wn_tileattr = 0x0F;
+  wn_defbars = 2;
+  v_method = 1;
+}
+
+bool is_plain_switch(const char* arg) {
+  return std::strcmp(arg, "/A") == 0 || std::strcmp(arg, "/a") == 0;
+}
+
+// Polls until a key waits or a click; a waiting key byte is consumed.
+void wait_key_or_click() {
+  while (!mouse_clicked()) {
+    if (pc::console::kbhit()) {
+      pc::console::getch();
+      return;
+    }
+  }
+}
+
+void paint_instructions() {
+  static constexpr const char* kLines[5] = {
+      " Quillpak is an Off-Line mail reader for message packets created by Tidepost ",
+      " and downloaded from a Kelp BBS System. Reading all your un-read messages in ",
+      " this manner saves you precious phone time and allows the BBS System to have ",
+      " more available time for other users. Please see Quillpak.DOC for complete   ",
+      " installation and operating instructions.                                    ",
+  };
+  screen_panel(0, 17, 79, 24, " INSTRUCTIONS ", " Quillpak v3.0 ", 0x01, 0x04, 0x04);
+  for (int i = 0; i < 5; ++i) screen_puts(kLines[i], 1, 18 + i, 0x03);
+}
+
+}  // namespace
+
+std::optional<int> info_request(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view arg = argv[1];
+  if (arg == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (arg == "--version") {
+    std::printf("quillpak %s\n", kVersion);
+    return 0;
+  }
+  return std::nullopt;
+}
+
+void mouse_start(int kind) {
+  // Each presence test resets the driver, which hides the pointer.
+  if (ms_present() && kind == 1) {
+    ms_show();
+    mouse_in_use = 1;
+  }
+  if (ms_present() && kind == 2) {
+    ms_hide();
+    mouse_in_use = 0;
+  }
+}
+
+void show_title_screen() {
+  static constexpr const char* kLines[6] = {
+      "                                       ",
+      "             Quillpak v3.0             ",
+      "       OFF-LINE Mail Reader For        ",
+      "        Kelp BBS v4.2x Systems         ",
+      "  Written by the Quillpak Team, 1991   ",
+      "                                       ",
+  };
+  cursor_off();
+  pc::dos::cls();
+  const std::string slab(47, static_cast<char>(kFullBlock));
+  for (int row = 4; row <= 16; ++row) screen_puts(slab.c_str(), 18, row, 0x03);
+  const char block[2] = {static_cast<char>(kFullBlock), '\0'};
+  for (int row = 7; row <= 13; ++row) screen_puts(block, 61, row, 0x00);
+  const std::string shadow(40, static_cast<char>(kFullBlock));
+  screen_puts(shadow.c_str(), 22, 14, 0x00);
+  screen_panel(20, 6, 60, 13, "", "", 0x1F, 0x1B, 0x81);
+  for (int i = 0; i < 6; ++i) screen_puts(kLines[i], 21, 7 + i, 0x1F);
+  wait_key_or_click();
+  pc::dos::cls();
+  cursor_on();
+}
+
+int dispatch_choice(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
+                    OptionText delete_after) {
+  switch (menu_choose()) {
+    case kReadMessages:
+      read_packet(packet_dir.data(), editor_cmd.data(), delete_after.data());
+      return kShowMenuAgain;
+    case kExitItem:
+      return kExitToDos;
+    case kInformation:
+      about_box();
+      return kShowMenuAgain;
+    case kConfiguration:
+      options_screen(config_path.data(), packet_dir, editor_cmd, delete_after);
+      return kShowMenuAgain;
+    default:
+      return kShowMenuAgain;
+  }
+}
+
+void main_loop(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
+               OptionText delete_after) {
+  mouse_start(1);
+  show_title_screen();
+  for (;;) {
+    show_mouse(2);
+    draw_menu_bar();
+    pc::dos::remove_file(kMessageFile);  // a missing file is no error
+    paint_instructions();
+    show_mouse(1);
+    cursor_to(1, 25);
+    show_mouse(1);
+    if (dispatch_choice(config_path, packet_dir, editor_cmd, delete_after) == kExitToDos) break;
+  }
+  mouse_start(2);
+  show_farewell();
+}
+
+void show_farewell() {
+  print_escape("\x1b[0m");
+  pc::dos::cls();
+  namespace console = pc::console;
+  console::write("Thanks for using Quillpak.\n");
+  console::write("\n");
+  console::write("Please Send Any Complaints or Contributions To:\n");
+  console::write("The Quillpak Team\n");
+  console::write("100 Harbour Street\n");
+  console::write("Anytown, ST 00000\n");
+}
+
+int quillpak_main(int argc, char** argv) {
+  if (const std::optional<int> status = info_request(argc, argv)) return *status;
+
+  // The four option texts live here for the whole run.
+  std::array<char, kPathSize> config_path{};
+  std::array<char, kOptionSize> packet_dir{}, editor_cmd{}, delete_after{};
+  menu_item = 1;
+  mouse_in_use = 0;
+
+  pc::dos::cls();
+  store_library_settings();
+  wn_init();
+  cursor_off();
+  plain_mode = 0;
+  if (argc > 1 && is_plain_switch(argv[1])) plain_mode = 1;
+  build_config_path(pc::dos::program_path(), config_path);
+  pc::dos::cls();
+  read_config(config_path.data(), packet_dir, editor_cmd, delete_after);
+  cursor_on();
+  main_loop(config_path, packet_dir, editor_cmd, delete_after);
+  return 0;
+}

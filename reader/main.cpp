@@ -1,0 +1,47 @@
+// The program on a real terminal: the PC is reset, the terminal opened,
+// and the farewell left on the normal screen when the program ends.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/console.hpp"
+#include "platform/dos.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/mouse.hpp"
+#include "platform/presenter.hpp"
+#include "platform/process.hpp"
+#include "platform/terminal.hpp"
+#include "platform/video.hpp"
+#include "reader/app.hpp"
+
+namespace {
+
+std::string own_path(const char* argv0) {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && !exe.empty()) return exe.string();
+  return argv0 ? argv0 : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const std::optional<int> status = info_request(argc, argv)) return *status;
+
+  pc::dos::set_program_path(own_path(argc > 0 ? argv[0] : nullptr));
+  pc::video::reset();
+  pc::console::reset();
+  pc::keyboard::reset();
+  pc::mouse::reset_model();
+
+  auto term = pc::open_terminal();
+  if (!term) {
+    std::fputs("quillpak: needs a terminal on standard input and output\n", stderr);
+    return 2;
+  }
+  pc::set_presenter(term.get());
+  const int status = quillpak_main(argc, argv);
+  pc::exit_program(status, /*show_console=*/true);
+}
