@@ -208,10 +208,13 @@ int wn_swapw(int a, int b) {
   const wn_rect area = join(wn_framerect(a), wn_framerect(b));
   wn_record* ra = rec_of(a);
   wn_record* rb = rec_of(b);
-  if (wn_valid(ra->below)) rec_of(ra->below)->above = b;
-  if (wn_valid(rb->below)) rec_of(rb->below)->above = a;
-  if (wn_valid(ra->above)) rec_of(ra->above)->below = b;
-  if (wn_valid(rb->above)) rec_of(rb->above)->below = a;
+  // The neighbours as they were; for adjacent windows the links written
+  // here are then exchanged into place.
+  const int a_below = ra->below, b_below = rb->below, a_above = ra->above, b_above = rb->above;
+  if (wn_valid(a_below)) rec_of(a_below)->above = b;
+  if (wn_valid(b_below)) rec_of(b_below)->above = a;
+  if (wn_valid(a_above)) rec_of(a_above)->below = b;
+  if (wn_valid(b_above)) rec_of(b_above)->below = a;
   std::swap(ra->below, rb->below);
   std::swap(ra->above, rb->above);
   std::swap(ra->hidden, rb->hidden);
