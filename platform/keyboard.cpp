@@ -60,6 +60,7 @@ std::uint16_t read() {
   while (q().codes.empty()) wait::block();
   const std::uint16_t code = q().codes.front();
   q().codes.pop_front();
+  wait::busy();
   return code;
 }
 

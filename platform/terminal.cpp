@@ -311,6 +311,7 @@ class TerminalPresenter final : public Presenter {
   FrameWriter writer_;
   InputDecoder decoder_;
   std::vector<InputEvent> events_;
+  bool buttons_changed_ = false;  // a button change went in since the last block
   int term_rows_ = 25, term_cols_ = 80;
   bool notice_shown_ = false;
   bool shut_ = false;
@@ -381,19 +382,23 @@ void TerminalPresenter::present() {
 }
 
 bool TerminalPresenter::deliver() {
-  // Keys queue up, but the mouse is a state: a press and its release read
-  // together would cancel out before the program looks. A button change
-  // ends the batch; the rest waits for the next pump.
+  // Keys queue up, but the mouse is a state: a press and its release that
+  // come close together would cancel out before the program looks. One
+  // button change goes in per block; the next waits until the program has
+  // polled its fill and blocks again.
   std::size_t taken = 0;
   while (taken < events_.size()) {
-    const InputEvent& e = events_[taken++];
+    const InputEvent& e = events_[taken];
     if (e.kind == InputEvent::Key) {
       keyboard::push(e.code);
+      ++taken;
       continue;
     }
     const bool change = e.buttons != mouse::state().buttons;
+    if (change && buttons_changed_) break;
     mouse::event(e.col, e.row, e.buttons);
-    if (change) break;
+    ++taken;
+    if (change) buttons_changed_ = true;
   }
   events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(taken));
   return taken > 0;
@@ -418,6 +423,7 @@ bool TerminalPresenter::read_input() {
 
 bool TerminalPresenter::pump(int timeout_ms) {
   if (shut_ || !tty.up) return false;
+  if (timeout_ms != 0) buttons_changed_ = false;  // the program waits: it has looked
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     if (tty.resized || tty.repaint) present();
@@ -433,7 +439,7 @@ bool TerminalPresenter::pump(int timeout_ms) {
       wait_ms = wait_ms < 0 ? delay_left : std::min(wait_ms, delay_left);
     }
 
-    if (!events_.empty()) wait_ms = 0;  // held back by deliver()
+    if (!events_.empty() && !buttons_changed_) wait_ms = 0;  // held back by deliver()
     pollfd fds[2] = {{tty.in, POLLIN, 0}, {tty.wake_r, POLLIN, 0}};
     const int n = poll(fds, 2, wait_ms);
     if (n < 0 && errno != EINTR) return deliver();

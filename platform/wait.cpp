@@ -21,6 +21,8 @@ void poll() {
   block();
 }
 
+void busy() { idle_polls = 0; }
+
 void block() {
   Presenter& p = presenter();
   p.present();

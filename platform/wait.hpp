@@ -15,6 +15,10 @@ constexpr int kIdlePolls = 8;
 // present and block until something does.
 void poll();
 
+// The program took a key: it has work, it is not idle. A burst of typed
+// or pasted keys is worked through without blocking in between.
+void busy();
+
 // Present and block until input arrives (a blocking read has nothing).
 void block();
 
