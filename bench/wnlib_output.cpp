@@ -1,0 +1,88 @@
+// The message window's work: a 32 KB body written byte by byte into a
+// 400-row window, and the view scrolled from end to end, by each update
+// method. Reports time per byte and per scroll.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/console.hpp"
+#include "platform/video.hpp"
+#include "wnlib/wnlib.hpp"
+
+namespace {
+
+constexpr int kBodyBytes = 32 * 1024;
+constexpr int kRows = 400;
+
+std::string make_body() {
+  std::string body;
+  for (int line = 0; static_cast<int>(body.size()) < kBodyBytes; ++line) {
+    body += "Line " + std::to_string(line) + " of a long message, with some words to fill it up";
+    body += '\n';
+  }
+  body.resize(kBodyBytes);
+  return body;
+}
+
+void start_library(int method) {
+  pc::video::reset();
+  pc::console::reset();
+  wn_reset_state();
+  wn_inactattr = 3;
+  wn_actattr = 1;
+  wn_tileattr = 15;
+  wn_defbars = 2;
+  v_method = static_cast<std::uint8_t>(method);
+  wn_init();
+}
+
+int reader_window() {
+  const int h = wn_createw(kRows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
+  wn_openw(h);
+  return h;
+}
+
+void BM_WriteBody(benchmark::State& state) {
+  start_library(static_cast<int>(state.range(0)));
+  const std::string body = make_body();
+  for (auto _ : state) {
+    const int h = reader_window();
+    for (char c : body) vs_printf(h, 0, 7, 0, "%c", c);
+    wn_closew(h);
+    wn_delw(h);
+  }
+  state.SetBytesProcessed(state.iterations() * kBodyBytes);
+  state.counters["per_byte"] = benchmark::Counter(
+      static_cast<double>(kBodyBytes), benchmark::Counter::kIsIterationInvariantRate |
+                                           benchmark::Counter::kInvert);
+  wn_reset_state();
+}
+
+void BM_ScrollEndToEnd(benchmark::State& state) {
+  start_library(static_cast<int>(state.range(0)));
+  const std::string body = make_body();
+  const int h = reader_window();
+  for (char c : body) vs_printf(h, 0, 7, 0, "%c", c);
+  const int scrolls = 2 * (kRows - 16);  // down to the end and back
+  for (auto _ : state) {
+    for (int i = 0; i < kRows - 16; ++i) {
+      wn_scrollvs(h, 0, 0, 1);
+      wn_updatescroll(h, 0);
+    }
+    for (int i = 0; i < kRows - 16; ++i) {
+      wn_scrollvs(h, 0, 0, -1);
+      wn_updatescroll(h, 0);
+    }
+  }
+  state.counters["per_scroll"] = benchmark::Counter(
+      static_cast<double>(scrolls),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  wn_reset_state();
+}
+
+}  // namespace
+
+BENCHMARK(BM_WriteBody)->ArgName("method")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollEndToEnd)->ArgName("method")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
