@@ -33,9 +33,11 @@ int wn_dupetile(int src, int t, int dst);
 void wn_freetiles(int w);
 int wn_freetile(int w, int t);
 
-// Composition and update (wn_compose.cpp).
+// Cell transfer by the update method in force (wn_cells.cpp).
 int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count);
 int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count);
+
+// Composition and update (wn_compose.cpp).
 void wn_freeze();
 void wn_defrost(int x1, int y1, int x2, int y2);
 int wn_draww(int w);
