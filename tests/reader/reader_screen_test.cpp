@@ -1,0 +1,600 @@
+// The reader screen: header box, hint line, message window, the keys, and the
+// overlays (console view, help box, command interpreter) that put it back.
+#include "reader/reader_screen.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "platform/console.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/video.hpp"
+#include "reader/app.hpp"
+#include "reader/body.hpp"
+#include "reader/message_file.hpp"
+#include "support/reader_fixture.hpp"
+#include "wnlib/wnlib.hpp"
+
+using namespace testing_pc;
+namespace kb = pc::keyboard;
+
+namespace {
+
+constexpr std::uint8_t kTL = 0xC9, kTR = 0xBB, kBL = 0xC8, kBR = 0xBC, kH = 0xCD, kV = 0xBA;
+
+const char kOneMessage[] = R"(
+sub Main Board
+title: Hello there
+from: The Sysop
+date: 12/31/91 09:00
+|Line three
+|Line four
+end
+title: Second
+from: Marge
+date: 01/01/92 10:00
+|More
+end
+)";
+
+// Text line k lands on virtual row k + 1: row 1 is the date line's end.
+std::string numbered_lines(int n, const char* last_extra = "") {
+  std::string d = "sub S\ntitle: long\nfrom: a\ndate: b\n";
+  for (int i = 1; i <= n; ++i) d += "|Line " + std::to_string(i) + (i == n ? last_extra : "") + "\n";
+  return d + "end\n";
+}
+
+class ReaderScreenTest : public ReaderTest {
+ protected:
+  // Opens the message file made from a description and reads its first message.
+  void load(std::string_view description) {
+    write_file("tidepost.msg", messages(description));
+    file_ = pc::File::open("tidepost.msg", pc::File::Mode::Read);
+    ASSERT_TRUE(file_);
+    ASSERT_EQ(read_header(*file_, h_), kHeaderBytes);
+    body_.resize(h_.body_length);
+    ASSERT_EQ(file_->read(body_), static_cast<long>(body_.size()));
+  }
+  int view() {
+    const int code = view_message(*file_, h_, body_, name_line_);
+    script().clear();
+    return code;
+  }
+  // The whole message loop over a description.
+  void loop(std::string_view description, const char* editor = "") {
+    write_file("tidepost.msg", messages(description));
+    auto f = pc::File::open("tidepost.msg", pc::File::Mode::Read);
+    ASSERT_TRUE(f);
+    read_message_file(*f, "MAIL.rsp", editor);
+    EXPECT_EQ(script().steps_left(), 0u) << "keys left over";
+    script().clear();
+  }
+  static const wn_tile* pane() { return wn_table[wn_active]->tiles[0]; }
+
+  std::optional<pc::File> file_;
+  msg_header h_{};
+  std::vector<std::uint8_t> body_;
+  char name_line_[kTextBuffer] = {};
+};
+
+// The text at (col, row) with its trailing blanks (and empty cells) cut.
+std::string trimmed(int col, int row, int len) {
+  std::string t = text_at(col, row, len);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+  return t;
+}
+
+TEST_F(ReaderScreenTest, HeaderBox) {
+  load(kOneMessage);
+  script()
+      .then([&] {
+        // The box: blue on black over rows 0 to 5, the full width.
+        EXPECT_EQ(char_at(0, 0), kTL);
+        EXPECT_EQ(char_at(79, 0), kTR);
+        EXPECT_EQ(char_at(0, 5), kBL);
+        EXPECT_EQ(char_at(79, 5), kBR);
+        for (int row = 1; row <= 4; ++row) {
+          EXPECT_EQ(char_at(0, row), kV) << row;
+          EXPECT_EQ(char_at(79, row), kV) << row;
+          EXPECT_EQ(attr_at(0, row), 0x01) << row;
+          EXPECT_EQ(attr_at(79, row), 0x01) << row;
+        }
+        // Top caption: 37 characters with a blank at each end, centred.
+        ASSERT_EQ(std::strlen(kReaderCaption), 37u);
+        EXPECT_EQ(kReaderCaption[0], ' ');
+        EXPECT_EQ(kReaderCaption[36], ' ');
+        EXPECT_NE(std::string(kReaderCaption).find("3.0"), std::string::npos);
+        EXPECT_EQ(text_at(22, 0, 37), kReaderCaption);
+        EXPECT_TRUE(attrs_are(22, 0, 37, 0x1F));
+        EXPECT_EQ(text_at(1, 0, 21), std::string(21, static_cast<char>(kH)));
+        EXPECT_TRUE(attrs_are(0, 0, 22, 0x01));
+        EXPECT_EQ(char_at(59, 0), kH);
+        EXPECT_TRUE(attrs_are(59, 0, 21, 0x01));
+        // Bottom caption in red on black.
+        EXPECT_EQ(text_at(31, 5, 18), " Press H For HELP ");
+        EXPECT_TRUE(attrs_are(31, 5, 18, 0x04));
+        EXPECT_EQ(char_at(30, 5), kH);
+        EXPECT_EQ(attr_at(30, 5), 0x01);
+        EXPECT_EQ(attr_at(49, 5), 0x01);
+        // The four lines from column 2 in their colours.
+        EXPECT_EQ(trimmed(0, 1, 79), std::string(1, static_cast<char>(kV)) + " Sub Name: Main Board");
+        EXPECT_EQ(trimmed(2, 1, 77), "Sub Name: Main Board");
+        EXPECT_TRUE(attrs_are(2, 1, 20, 0x02));
+        EXPECT_EQ(trimmed(2, 2, 77), "1/2: Hello there");
+        EXPECT_TRUE(attrs_are(2, 2, 16, 0x03));  // cyan
+        EXPECT_EQ(trimmed(2, 3, 77), "Name : The Sysop");
+        EXPECT_TRUE(attrs_are(2, 3, 16, 0x04));
+        EXPECT_EQ(trimmed(2, 4, 77), "Date : 12/31/91 09:00");
+        EXPECT_TRUE(attrs_are(2, 4, 21, 0x05));
+        EXPECT_EQ(char_at(1, 1), ' ');
+      })
+      .key(kb::kEsc);
+  EXPECT_EQ(view(), CMD_QUIT);
+  EXPECT_STREQ(name_line_, "The Sysop");
+}
+
+TEST_F(ReaderScreenTest, PersonalMailShowsTitleInPlaceOfTheNumbers) {
+  load("personal\ntitle: Private note\nfrom: Pal\ndate: d\n|x\nend\n");
+  std::string shown;
+  script().then([&] { shown = header_title(); }).key(kb::kEsc);
+  view();
+  EXPECT_EQ(shown, "Title: Private note");
+}
+
+TEST_F(ReaderScreenTest, ColourCodesInTheTitleAndTheNameLine) {
+  // The byte after a colour digit is printed as it is, even a second code.
+  load("sub S\ntitle: Hi\\c5\\c1X\nfrom: Jo\\c5hn\ndate: d\n|x\nend\n");
+  std::string title, name;
+  std::uint8_t before_code = 0, after_code = 0, name_attr = 0;
+  script()
+      .then([&] {
+        title = header_title();
+        before_code = attr_at(2, 2);
+        after_code = attr_at(9, 2);
+        name = trimmed(2, 3, 77);
+        name_attr = attr_at(11, 3);
+      })
+      .key(kb::kEsc);
+  view();
+  EXPECT_EQ(title, "1/1: Hi\x03" "1X");
+  EXPECT_EQ(before_code, 0x03);
+  EXPECT_EQ(after_code, 0x02);  // reset, then green
+  EXPECT_EQ(name, "Name : John");
+  EXPECT_EQ(name_attr, 0x02);
+  // The stored name holds the code's byte where the shown one has the 'h'.
+  EXPECT_STREQ(name_line_, "Jo\x03n");
+}
+
+// Row 24 as a label: its text and whether all of it has one attribute.
+std::string hint_state() {
+  const std::string keys =
+      "          Use Arrow Keys To Scroll ,  <PgUp> , <PgDn> , <Home> , <End>          ";
+  const std::string extracting =
+      "                            Extracting Message To Window                        ";
+  const std::string row = row_text(24);
+  if (row == extracting && attrs_are(0, 24, 80, 0x21)) return "extracting";
+  if (row == keys && attrs_are(0, 24, 80, 0x1F)) return "keys";
+  if (row == std::string(80, ' ')) return "blank";
+  return "other: " + row;
+}
+
+TEST_F(ReaderScreenTest, HintLineWhileRenderingAndAfterwards) {
+  // With no memory for the window, the library reports every call on the
+  // screen and waits: the hint line can be seen while the body is written.
+  load(kOneMessage);
+  wn_failalloc_after(0);
+  std::vector<std::string> states;
+  for (int i = 0; i < 40; ++i) {
+    script().then([&] {
+      const std::string s = hint_state();
+      if (states.empty() || states.back() != s) states.push_back(s);
+    });
+    script().key(kb::kEnter);
+  }
+  EXPECT_EQ(view(), CMD_NEXT);
+  wn_failalloc_after(-1);
+  EXPECT_EQ(states, (std::vector<std::string>{"blank", "extracting", "keys"}));
+}
+
+TEST_F(ReaderScreenTest, HintLineIsEightyCharactersOfEightyOne) {
+  load(kOneMessage);
+  std::string state;
+  std::uint8_t last = 0;
+  script()
+      .then([&] {
+        state = hint_state();
+        last = char_at(79, 24);
+      })
+      .key(kb::kEsc);
+  view();
+  EXPECT_EQ(state, "keys");
+  EXPECT_EQ(last, ' ');
+}
+
+TEST_F(ReaderScreenTest, MessageWindowFrameAndText) {
+  load(kOneMessage);
+  script()
+      .then([&] {
+        EXPECT_EQ(char_at(0, 6), kTL);
+        EXPECT_EQ(char_at(79, 6), kTR);
+        EXPECT_EQ(char_at(0, 23), kBL);
+        EXPECT_EQ(char_at(79, 23), kBR);
+        EXPECT_EQ(char_at(40, 6), kH);
+        EXPECT_EQ(char_at(40, 23), kH);
+        for (int row = 7; row <= 22; ++row) EXPECT_EQ(char_at(0, row), kV) << row;
+        EXPECT_EQ(attr_at(0, 6), 0x01);
+        EXPECT_EQ(attr_at(0, 15), 0x01);
+        // The date line's end gives an empty first row; line 3 follows.
+        EXPECT_EQ(trimmed(1, 7, 78), "");
+        EXPECT_EQ(trimmed(1, 8, 78), "Line three");
+        EXPECT_TRUE(attrs_are(1, 8, 10, 0x0F));
+        EXPECT_EQ(trimmed(1, 9, 78), "Line four");
+        const wn_record* w = wn_table[wn_active];
+        EXPECT_EQ(w->x, 1);
+        EXPECT_EQ(w->y, 7);
+        EXPECT_EQ(w->width, 78);
+        EXPECT_EQ(w->tiles[0]->height, 16);
+        EXPECT_EQ(w->tiles[0]->vscols, 80);
+      })
+      .key(kb::kEsc);
+  const int allocs = wn_allocs;
+  view();
+  EXPECT_EQ(wn_allocs, allocs) << "the window is deleted";
+}
+
+TEST_F(ReaderScreenTest, WindowRowsFollowTheBody) {
+  struct Case {
+    const char* what;
+    std::string description;
+    int rows;
+  } cases[] = {
+      {"three lines", "sub S\ntitle: t\nfrom: a\ndate: b\n|one\nend\n", 16},
+      {"an ESC byte", "sub S\ntitle: t\nfrom: a\ndate: b\n|\\e[1mart\nend\n", 400},
+      {"forty lines", numbered_lines(40), 0},
+  };
+  for (const Case& c : cases) {
+    load(c.description);
+    const int expected =
+        c.rows ? c.rows : count_body_lines(static_cast<std::uint32_t>(body_.size()), body_);
+    int vsrows = 0;
+    script().then([&] { vsrows = pane()->vsrows; }).key(kb::kEsc);
+    view();
+    EXPECT_EQ(vsrows, expected) << c.what;
+    EXPECT_GE(vsrows, 16) << c.what;
+  }
+  EXPECT_GT(count_body_lines(static_cast<std::uint32_t>(body_.size()), body_), 40);
+}
+
+struct View {
+  int row, col;
+  std::string top;  // the pane's first row on the screen
+  bool operator==(const View&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const View& v) {
+  return o << "(" << v.row << "," << v.col << " '" << v.top << "')";
+}
+
+TEST_F(ReaderScreenTest, KeysMoveTheView) {
+  // The ESC in the last line gives 400 rows, so End can reach the row line_count.
+  load(numbered_lines(40, "\\e"));
+  std::vector<View> seen;
+  auto look = [&] {
+    seen.push_back({pane()->viewrow, pane()->viewcol, trimmed(1, 7, 10)});
+  };
+  for (std::uint16_t k : {kb::kPgDn, kb::kPgDn, kb::kHome, kb::kEnd, kb::kHome, kb::kDown,
+                          kb::kDown, kb::kUp, kb::kRight, kb::kRight, kb::kRight, kb::kLeft,
+                          kb::kHome, kb::kUp, kb::kPgUp}) {
+    script().then(look).key(k);
+  }
+  script().then(look).key(kb::kEsc);
+  EXPECT_EQ(view(), CMD_QUIT);
+  const std::vector<View> expected = {
+      {1, 1, ""},         {16, 1, "Line 15"}, {31, 1, "Line 30"}, {1, 1, ""},
+      {40, 1, "Line 39"},  // End: the row of the last line feed written
+      {1, 1, ""},         {2, 1, "Line 1"},   {3, 1, "Line 2"},   {2, 1, "Line 1"},
+      {2, 2, "ine 1"},    {2, 3, "ne 1"},     {2, 3, "ne 1"},     // 80 columns in 78
+      {2, 2, "ine 1"},    {1, 1, ""},         {1, 1, ""},         {1, 1, ""},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(ReaderScreenTest, PgDnAndEndStayInsideAShortVirtualScreen) {
+  load(numbered_lines(40));
+  std::vector<int> rows;
+  auto look = [&] { rows.push_back(pane()->viewrow); };
+  const int last_top = count_body_lines(static_cast<std::uint32_t>(body_.size()), body_) - 15;
+  script().key(kb::kPgDn).then(look).key(kb::kPgDn).then(look).key(kb::kPgDn).then(look);
+  script().key(kb::kHome).key(kb::kEnd).then(look).key(kb::kEsc);
+  view();
+  EXPECT_EQ(rows, (std::vector<int>{16, last_top, last_top, last_top}));
+}
+
+const char kTwoSubs[] = R"(
+sub A
+title: a1
+from: x
+date: d
+|text of a1
+end
+title: a2
+from: x
+date: d
+end
+sub B
+title: b1
+from: y
+date: d
+end
+)";
+
+TEST_F(ReaderScreenTest, ListsLeftWithEscComeBackToTheSameMessage) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> keys;  // the keys after the first message
+    std::vector<std::string> shown;   // titles at each reader wait
+  } cases[] = {
+      {"F1, ESC, Enter", {kb::kF1, kb::kEsc, kb::kEnter}, {"1/2: a1", "1/2: a1", "2/2: a2"}},
+      {"F2, q, Enter", {kb::kF2, 0x1071, kb::kEnter}, {"1/2: a1", "1/2: a1", "2/2: a2"}},
+      {"on the last of a sub, F2, ESC, Enter", {kb::kEnter, kb::kF2, kb::kEsc, kb::kEnter},
+       {"1/2: a1", "2/2: a2", "2/2: a2", "1/1: b1"}},
+      {"F1 and a choice", {kb::kF1, kb::kDown, kb::kEnter}, {"1/2: a1", "1/1: b1"}},
+      {"F2 and a choice", {kb::kF2, kb::kDown, kb::kEnter}, {"1/2: a1", "2/2: a2"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> shown;
+    std::string first_screen;
+    bool same_screen = true;
+    auto at_reader = [&] {
+      shown.push_back(header_title());
+      if (first_screen.empty()) first_screen = screen_bytes();
+      else if (shown.back() == "1/2: a1") same_screen = same_screen && screen_bytes() == first_screen;
+    };
+    script().then(at_reader);
+    bool in_list = false;
+    for (std::uint16_t k : c.keys) {
+      script().key(k);
+      if (k == kb::kF1 || k == kb::kF2) in_list = true;
+      else if (in_list && (k == kb::kEsc || k == 0x1071 || k == kb::kEnter)) in_list = false;
+      if (!in_list) script().then(at_reader);
+    }
+    script().key(kb::kEsc);
+    loop(kTwoSubs);
+    EXPECT_EQ(shown, c.shown) << c.what;
+    EXPECT_TRUE(same_screen) << c.what << ": the reader screen is back as it was";
+  }
+}
+
+TEST_F(ReaderScreenTest, ConsoleViewFromTheDateLinesEnd) {
+  load("sub S\ntitle: t\nfrom: Pixel\ndate: 01/04/92\n|Third line\n|\\c5Green\nend\n");
+  std::string before, out, row0, row1;
+  bool green = false;
+  script().then([&] {
+    before = screen_bytes();
+    pc::console::set_tap(&out);
+  });
+  script().key(0x2F76);  // v
+  script().then([&] {
+    pc::console::set_tap(nullptr);
+    row0 = trimmed(0, 0, 80);
+    row1 = trimmed(0, 1, 80);
+    for (int r = 2; r < 4; ++r) {
+      const std::size_t at = row_text(r).find("Green");
+      if (at != std::string::npos) green = attr_at(static_cast<int>(at), r) == 0x02;
+    }
+  });
+  script().key(0x2D78);  // any key
+  std::string after;
+  script().then([&] { after = screen_bytes(); }).key(kb::kEsc);
+  EXPECT_EQ(view(), CMD_QUIT);
+  EXPECT_EQ(out, "\x1b[0m\nThird line\x1b[0m\n\x1b[0m\x1b[32mGreen");
+  EXPECT_EQ(row0, "");
+  EXPECT_EQ(row1, "Third line");
+  EXPECT_TRUE(green);
+  EXPECT_EQ(after, before) << "the reader screen comes back unchanged";
+}
+
+TEST_F(ReaderScreenTest, HelpBoxAndBack) {
+  const char* const lines[14] = {
+      "",
+      " (D)OS Shell",
+      " (Q)uit To Main Menu",
+      " (A)uto Answer to Key Post",
+      " ALT+A  Answer to Key Post w/ Old Message ",
+      " (V)iew ANSI Post Mode",
+      " F1 = Available Subs",
+      " F2 = Message Titles",
+      " F3 = to Go Back 1 Post",
+      " PLUS(+) / MINUS(-) For Forward/Back",
+      " SPACEBAR to Skip to Next Conference",
+      " ENTER Key For Next Message",
+      " ARROW Keys to Scroll POST Window",
+      "",
+  };
+  load(kOneMessage);
+  std::string before, after;
+  script().then([&] { before = screen_bytes(); }).key(0x2368);  // h
+  script().then([&] {
+    EXPECT_EQ(char_at(17, 7), kTL);
+    EXPECT_EQ(char_at(60, 7), kTR);
+    EXPECT_EQ(char_at(17, 22), kBL);
+    EXPECT_EQ(char_at(60, 22), kBR);
+    EXPECT_EQ(char_at(17, 15), kV);
+    EXPECT_EQ(char_at(60, 15), kV);
+    EXPECT_EQ(attr_at(17, 7), 0x1F);
+    EXPECT_EQ(attr_at(60, 22), 0x1F);
+    EXPECT_EQ(text_at(32, 7, 15), " Quillpak HELP ");
+    EXPECT_TRUE(attrs_are(32, 7, 15, 0x1B));
+    EXPECT_EQ(text_at(30, 22, 19), " ANY KEY TO RETURN ");
+    EXPECT_TRUE(attrs_are(30, 22, 19, 0x1B));
+    for (int i = 0; i < 14; ++i) {
+      std::string line = lines[i];
+      line.resize(42, ' ');
+      EXPECT_EQ(text_at(18, 8 + i, 42), line) << "row " << 8 + i;
+      EXPECT_TRUE(attrs_are(18, 8 + i, 42, 0x1F)) << "row " << 8 + i;
+    }
+    // Outside the box nothing changed.
+    EXPECT_EQ(screen_bytes().substr(0, 7 * 160), before.substr(0, 7 * 160));
+    EXPECT_EQ(char_at(16, 10), static_cast<std::uint8_t>(before[(10 * 80 + 16) * 2]));
+    EXPECT_EQ(char_at(61, 10), static_cast<std::uint8_t>(before[(10 * 80 + 61) * 2]));
+    EXPECT_EQ(screen_bytes().substr(23 * 160), before.substr(23 * 160));
+  });
+  script().key(kb::kSpace);  // any key: it is dropped, not a command
+  script().then([&] { after = screen_bytes(); }).key(kb::kEnter);
+  EXPECT_EQ(view(), CMD_NEXT) << "the reader waited for the next command";
+  EXPECT_EQ(after, before);
+}
+
+class CommandInterpreterTest : public ReaderScreenTest {
+ protected:
+  void SetUp() override {
+    ReaderScreenTest::SetUp();
+    for (const char* name : {"COMSPEC", "PROMPT", "PS1"}) {
+      const char* v = std::getenv(name);
+      saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    const char* names[] = {"COMSPEC", "PROMPT", "PS1"};
+    for (std::size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) setenv(names[i], saved_[i]->c_str(), 1);
+      else unsetenv(names[i]);
+    }
+    ReaderScreenTest::TearDown();
+  }
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(CommandInterpreterTest, ShellRunsAndTheScreenComesBack) {
+  // The interpreter notes how it was started and what prompt it was given.
+  const std::string shell = (dir() / "shell.sh").string();
+  write_file(shell, "#!/bin/sh\nprintf '%s\\n%s\\n' \"$0\" \"$PROMPT\" > shell.out\n");
+  chmod(shell.c_str(), 0755);
+  setenv("COMSPEC", shell.c_str(), 1);
+  load(kOneMessage);
+  std::string before, after, out;
+  int children = 0;
+  script().then([&] {
+    before = screen_bytes();
+    children = script().children();
+    pc::console::set_tap(&out);
+  });
+  script().key(0x2064);  // d
+  script().then([&] {
+    pc::console::set_tap(nullptr);
+    after = screen_bytes();
+    children = script().children() - children;
+  });
+  script().key(kb::kEnter);
+  EXPECT_EQ(view(), CMD_NEXT) << "back in the reader, which waited for a command";
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(children, 1);
+  EXPECT_EQ(read_file("shell.out"), shell + "\nQuillpak=> $p$g\n");
+  EXPECT_NE(out.find("Type EXIT<- to Return to Quillpak\n"), std::string::npos) << out;
+}
+
+TEST_F(CommandInterpreterTest, AHarmlessCommand) {
+  setenv("COMSPEC", "/bin/true", 1);
+  load(kOneMessage);
+  std::string before, after;
+  script().then([&] { before = screen_bytes(); }).key(0x2044);  // D
+  script().then([&] { after = screen_bytes(); }).key(kb::kEsc);
+  EXPECT_EQ(view(), CMD_QUIT);
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(ReaderScreenTest, KeyCodes) {
+  struct Case {
+    std::uint16_t key;
+    int code;
+  } cases[] = {
+      {kb::kEsc, CMD_QUIT},        {0x1051, CMD_QUIT},          {0x1071, CMD_QUIT},
+      {kb::kEnter, CMD_NEXT},      {kb::kPadPlus, CMD_NEXT},    {0x1E41, CMD_REPLY},
+      {0x1E61, CMD_REPLY},         {kb::kAltA, CMD_REPLY_QUOTE}, {0x2F56, CMD_VIEW_ANSI},
+      {0x2F76, CMD_VIEW_ANSI},     {kb::kSpace, CMD_SKIP_SUB},  {kb::kF1, CMD_SUB_LIST},
+      {kb::kF2, CMD_TITLE_LIST},   {kb::kF3, CMD_BACK},         {kb::kPadMinus, CMD_BACK},
+      {kb::kHome, kb::kHome},      {kb::kUp, kb::kUp},          {kb::kPgUp, kb::kPgUp},
+      {kb::kLeft, kb::kLeft},      {kb::kRight, kb::kRight},    {kb::kEnd, kb::kEnd},
+      {kb::kDown, kb::kDown},      {kb::kPgDn, kb::kPgDn},      {0x8000, CMD_QUIT},
+      {0x8500, CMD_QUIT},          {0xFFFF, CMD_QUIT},
+  };
+  for (const Case& c : cases) {
+    pc::video::set_cursor_pos(0, 3, 3);
+    script().key(c.key);
+    EXPECT_EQ(reader_command(), c.code) << std::hex << c.key;
+    EXPECT_EQ(script().steps_left(), 0u) << std::hex << c.key;
+    const auto cur = pc::video::get_cursor(0);
+    EXPECT_EQ(cur.col, 1);
+    EXPECT_EQ(cur.row, 25) << "parked below the screen";
+    script().clear();
+  }
+}
+
+TEST_F(ReaderScreenTest, OtherKeysAreIgnored) {
+  load(kOneMessage);
+  std::string before;
+  bool unchanged = true;
+  script().then([&] { before = screen_bytes(); });
+  // Main keyboard + and -, a letter, Tab, Backspace, F4, Ctrl-C, 0x7FFF.
+  for (std::uint16_t k : std::vector<std::uint16_t>{0x0D2B, 0x0C2D, 0x2D78, kb::kTab,
+                                                    kb::kBackspace, 0x3E00, 0x2E03, 0x7FFF}) {
+    script().key(k).then([&] { unchanged = unchanged && screen_bytes() == before; });
+  }
+  script().key(kb::kEnter);
+  EXPECT_EQ(view(), CMD_NEXT);
+  EXPECT_TRUE(unchanged);
+}
+
+TEST_F(ReaderScreenTest, PlainModeWritesNoEscapesOfItsOwn) {
+  // A title with a colour code, a body with one, help and the console view.
+  const char* description = "sub S\ntitle: \\c4t\nfrom: a\\c1b\ndate: d\n|x\\c6y\nend\n";
+  for (int plain : {1, 0}) {
+    plain_mode = static_cast<std::int16_t>(plain);
+    pc::console::reset();
+    load(description);
+    script().keys({0x2F76, kb::kSpace, 0x2368, kb::kSpace, kb::kEsc});
+    view();
+    if (plain) {
+      EXPECT_EQ(pc::console::escapes_written(), 0u);
+    } else {
+      EXPECT_GT(pc::console::escapes_written(), 10u);
+    }
+  }
+  plain_mode = 0;
+}
+
+TEST_F(ReaderScreenTest, AClickIsEnterWhileTheMouseIsInUse) {
+  ms_reset();
+  mouse_in_use = 1;
+  load(kOneMessage);
+  script().click(40, 12);
+  EXPECT_EQ(view(), CMD_NEXT);
+  mouse_in_use = 0;
+  load(kOneMessage);
+  script().click(40, 12).key(kb::kEsc);
+  EXPECT_EQ(view(), CMD_QUIT) << "no mouse in use: the click is not read";
+}
+
+TEST_F(ReaderScreenTest, ReplyFromTheReaderCarriesTheShownMessage) {
+  write_file("ed.sh", "printf 'Reply text\\r\\n' > \"$1\"\n");
+  std::vector<std::string> shown;
+  auto look = [&] { shown.push_back(header_title()); };
+  script().then(look).key(kb::kEnter);
+  script().then(look).key(0x1E61);         // a
+  script().text("Re: Second").key(kb::kEnter);
+  script().then(look).key(kb::kEsc);
+  loop(kOneMessage + std::string("sub Other\ntitle: Third\nfrom: z\ndate: d\nend\n"), "sh ed.sh %1");
+  EXPECT_EQ(shown, (std::vector<std::string>{"1/2: Hello there", "2/2: Second", "1/1: Third"}));
+  const std::string rsp = read_file("MAIL.rsp");
+  ASSERT_EQ(rsp.size(), 337u + 13);
+  EXPECT_EQ(rsp.substr(0, 12), std::string("Re: Second\r\0", 12));
+  EXPECT_EQ(rsp.substr(81, 11), std::string("Main Board\0", 11));
+  EXPECT_EQ(rsp.substr(175, 7), std::string("Second\0", 7));
+  EXPECT_EQ(rsp.substr(256, 6), std::string("Marge\0", 6));
+  EXPECT_EQ(rsp.substr(337), "Reply text\r\n\x1a");
+}
+
+}  // namespace
