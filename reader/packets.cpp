@@ -2,7 +2,11 @@
 #include "reader/packets.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include "platform/dos.hpp"
 #include "platform/extract.hpp"
@@ -42,13 +46,63 @@ void fill_list(int w, const std::string& dir, int n) {
   }
 }
 
-void failure_notice(const std::string& reason) {
-  std::string text = " CANNOT EXTRACT PACKET: " + reason.substr(0, 48) + " ";
+// A reason cut to width; a long entry name is shortened in its middle so
+// that the "(why)" at the end still shows.
+std::string fitted(const std::string& reason, std::size_t width) {
+  if (reason.size() <= width) return reason;
+  const std::size_t why = reason.rfind(" (");
+  const std::size_t tail = why == std::string::npos ? 0 : reason.size() - why;
+  if (tail == 0 || tail + 3 + 8 > width || reason.back() != ')') return reason.substr(0, width);
+  return reason.substr(0, width - tail - 3) + "..." + reason.substr(why);
+}
+
+void notice(const std::string& text) {
+  const std::string shown = " " + text + " ";
   screen_panel(0, 10, 79, 14, "", "", 0x04, 0x04, 0x04);
-  screen_centre(text.c_str(), 12, 0x1F);
+  screen_centre(shown.c_str(), 12, 0x1F);
   cursor_to(1, 25);
   kb_getkey();
   screen_clear(0, 10, 79, 14);
+}
+
+// Room for a reason inside the box after "CANNOT EXTRACT PACKET: ".
+constexpr std::size_t kReasonWidth = 78 - 2 - 23;
+
+void failure_notice(const std::string& reason) {
+  notice("CANNOT EXTRACT PACKET: " + fitted(reason, kReasonWidth));
+}
+
+// Entries the extraction refused while the rest of the packet came out.
+void skipped_notice(const std::vector<std::string>& refused) {
+  if (refused.empty()) return;
+  const std::string lead = refused.size() == 1
+                               ? "PACKET ENTRY SKIPPED: "
+                               : "PACKET ENTRIES SKIPPED (" + std::to_string(refused.size()) + "): ";
+  notice(lead + fitted(refused.front(), 78 - 2 - lead.size()));
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The message file among the files written, under its own name from now
+// on (a DOS packer writes it in capitals); why not when there is none.
+std::optional<std::string> message_file_of(const pc::extract::Result& r) {
+  for (const std::string& f : r.files) {
+    if (!same_name(f, kMessageFile)) continue;
+    if (f != kMessageFile && std::rename(f.c_str(), kMessageFile) != 0) {
+      return "cannot rename " + f;
+    }
+    return std::nullopt;
+  }
+  for (const std::string& why : r.refused) {
+    if (same_name(why.substr(0, std::strlen(kMessageFile) + 1), std::string(kMessageFile) + " ")) {
+      return "entry refused: " + why;
+    }
+  }
+  return std::string("packet holds no ") + kMessageFile;
 }
 
 }  // namespace
@@ -114,9 +168,17 @@ void read_packet(char* packet_dir, char* editor_cmd, char* delete_after) {
     failure_notice(r.reason);
     return;
   }
+  if (const std::optional<std::string> missing = message_file_of(r)) {
+    failure_notice(*missing);
+    return;
+  }
+  skipped_notice(r.refused);
 
   auto file = pc::File::open(kMessageFile, pc::File::Mode::Read);
-  if (!file) return;
+  if (!file) {
+    failure_notice(std::string("cannot open ") + kMessageFile);
+    return;
+  }
   read_message_file(*file, rsp_path.c_str(), editor_cmd);
   pc::dos::cls();
   file->close();
