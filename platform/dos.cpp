@@ -73,7 +73,7 @@ bool FileSearch::first(std::string_view pattern) {
   index_ = 0;
   const std::string native = native_path(pattern);
   const std::size_t slash = native.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  const std::string dir = slash == std::string::npos ? "./" : native.substr(0, slash + 1);
   const std::string mask = slash == std::string::npos ? native : native.substr(slash + 1);
   DIR* d = opendir(dir.c_str());
   if (!d) return false;
