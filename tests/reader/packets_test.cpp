@@ -1,0 +1,335 @@
+// READ MESSAGES: the packet list, its dates, the response file's name, and
+// the whole road from the list through extraction and reading to disposal.
+#include "reader/packets.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "platform/file.hpp"
+#include "platform/keyboard.hpp"
+#include "support/reader_fixture.hpp"
+#include "tools/packet/packet_builder.hpp"
+#include "wnlib/wnlib.hpp"
+
+using namespace testing_pc;
+namespace kb = pc::keyboard;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint8_t kTL = 0xC9, kBL = 0xC8;
+
+// Sets a file's modification time to a wall-clock time of the zone in force.
+void stamp(const std::string& path, int year, int month, int day, int hour, int min, int sec) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = min;
+  t.tm_sec = sec;
+  // The zone of these tests is three hours east of UTC, without summer time.
+  const time_t when = timegm(&t) - 3 * 3600;
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+class PacketsTest : public ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    const char* tz = std::getenv("TZ");
+    if (tz) old_tz_ = tz;
+    setenv("TZ", "QPK-3", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (old_tz_) setenv("TZ", old_tz_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    ReaderTest::TearDown();
+  }
+  // A packet holding a message file made from a description.
+  static void make_packet(const std::string& path, std::string_view description) {
+    ASSERT_TRUE(packet::write_zip(path, {{"tidepost.msg", messages(description)}})) << path;
+  }
+  std::optional<std::string> old_tz_;
+};
+
+TEST_F(PacketsTest, DateTextFromTheFilesStamp) {
+  struct Case {
+    int y, mo, d, h, mi, s;
+    const char* text;
+  } cases[] = {
+      {2000, 1, 1, 14, 5, 6, "Packet Date: 01/01/00 14:05:06"},
+      {1991, 12, 31, 9, 0, 0, "Packet Date: 12/31/91 09:00:00"},
+      {2024, 2, 29, 0, 0, 58, "Packet Date: 02/29/24 00:00:58"},
+      {1999, 10, 9, 23, 59, 2, "Packet Date: 10/09/99 23:59:02"},
+  };
+  for (const Case& c : cases) {
+    write_file("MAIL.QZ1", "x");
+    stamp("MAIL.QZ1", c.y, c.mo, c.d, c.h, c.mi, c.s);
+    auto f = pc::File::open("MAIL.QZ1", pc::File::Mode::Read);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(packet_date_text(f->fd()), c.text);
+  }
+}
+
+TEST_F(PacketsTest, DateTextOfAnUnreadableStamp) {
+  const std::string text = packet_date_text(-1);
+  EXPECT_EQ(text.size(), 30u) << "as wide as a real date";
+  EXPECT_EQ(text.substr(0, 13), "Packet Date: ");
+}
+
+TEST(PacketDirectory, LineEndDroppedAndSeparatorAdded) {
+  struct Case {
+    const char* option;
+    const char* dir;
+  } cases[] = {
+      {"", ""},          {"\r", ""},          {"\n", ""},          {"pk/", "pk/"},
+      {"pk", "pk/"},     {"pk/\n", "pk/"},    {"pk/\r", "pk/"},    {"pk\n", "pk/"},
+      {"C:\\PACKETS\\", "C:\\PACKETS\\"},     {"C:\\PACKETS\\\r", "C:\\PACKETS\\"},
+      {"/var/mail/packets", "/var/mail/packets/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(packet_directory(c.option), c.dir) << c.option;
+}
+
+TEST(RspPath, PacketNameWithTheResponseExtension) {
+  struct Case {
+    const char* option;
+    const char* packet;
+    const char* rsp;
+  } cases[] = {
+      {"C:\\PACKETS\\", "MAIL.QZ1", "C:\\PACKETS\\MAIL.rsp"},
+      {"pk/", "MAIL.QZ1", "pk/MAIL.rsp"},
+      {"pk", "MAIL.QZ1", "pk/MAIL.rsp"},
+      {"pk/\n", "MAIL.QZ", "pk/MAIL.rsp"},
+      {"", "MAIL.QZ1", "MAIL.rsp"},
+      {"\r", "KELP.qza", "KELP.rsp"},
+      {"", "A.B.QZ1", "A.B.rsp"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rsp_path_for(packet_directory(c.option), c.packet), c.rsp) << c.option << c.packet;
+  }
+}
+
+// The list row of a packet on the screen from column 1 (the marker's column).
+std::string list_row(int screen_row) {
+  std::string t = text_at(1, screen_row, 47);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+  return t;
+}
+
+TEST_F(PacketsTest, NoPacketMakesNoWindow) {
+  fs::create_directory("pk");
+  write_file("pk/notes.txt", "x");
+  write_file("pk/MAIL.ZIP", "x");
+  write_file("pk/.HIDDEN.QZ1", "x");
+  fs::create_directory("pk/DIR.QZ1");
+  const std::string before = screen_bytes();
+  const int allocs = wn_allocs;
+  for (const char* dir : {"pk/", "pk", "nowhere/", ""}) {
+    std::string name = "unchanged";
+    EXPECT_EQ(select_packet(name, dir), -1) << dir;
+    EXPECT_EQ(name, "unchanged");
+  }
+  EXPECT_EQ(wn_allocs, allocs);
+  EXPECT_EQ(script().frames(), 0) << "nothing waited for";
+  EXPECT_EQ(screen_bytes(), before);
+}
+
+TEST_F(PacketsTest, OnePacketIsAListOfOneLine) {
+  fs::create_directory("pk");
+  write_file("pk/MAIL.QZ1", "x");
+  write_file("pk/notes.txt", "x");
+  stamp("pk/MAIL.QZ1", 2000, 1, 1, 14, 5, 6);
+  const int allocs = wn_allocs;
+  int vsrows = 0, height = 0;
+  std::string first, second, frame;
+  std::uint8_t top = 0, bottom = 0;
+  script()
+      .then([&] {
+        const wn_tile* t = wn_table[wn_active]->tiles[0];
+        vsrows = t->vsrows;
+        height = t->height;
+        first = list_row(6);
+        second = list_row(7);
+        top = char_at(0, 5);
+        bottom = char_at(0, 16);
+        frame = row_text(5) + row_text(16);
+      })
+      .key(kb::kEnter);
+  std::string name;
+  EXPECT_EQ(select_packet(name, "pk"), 2);
+  EXPECT_EQ(name, "MAIL.QZ1");
+  EXPECT_EQ(vsrows, 10);
+  EXPECT_EQ(height, 10);
+  EXPECT_EQ(first, "*MAIL.QZ1        Packet Date: 01/01/00 14:05:06");
+  EXPECT_EQ(second, "");
+  EXPECT_EQ(top, kTL);
+  EXPECT_EQ(bottom, kBL);
+  EXPECT_NE(frame.find(" Select Packet to Read/ ESC to Abort "), std::string::npos) << frame;
+  EXPECT_EQ(wn_allocs, allocs) << "the list window is deleted";
+}
+
+TEST_F(PacketsTest, MoreThanTenPacketsScroll) {
+  fs::create_directory("pk");
+  for (int i = 12; i >= 1; --i) {
+    const std::string name = "pk/P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".QZ1";
+    write_file(name, "x");
+    stamp(name, 1991, 12, 31, 9, 0, 0);
+  }
+  struct Case {
+    std::vector<std::uint16_t> keys;
+    std::string top_row;  // the first list row on the screen before the last key
+    int result;
+    std::string name;
+  } cases[] = {
+      {{kb::kEnd, kb::kEnter}, " P03.QZ1", 2, "P12.QZ1"},
+      {{kb::kDown, kb::kDown, kb::kEnter}, "*P03.QZ1", 2, "P03.QZ1"},
+      {{kb::kPgDn, kb::kEnter}, " P03.QZ1", 2, "P11.QZ1"},
+      {{kb::kDown, kb::kEsc}, "*P02.QZ1", -1, "unchanged"},
+  };
+  for (const Case& c : cases) {
+    int vsrows = 0;
+    std::string top, last_vs_row;
+    for (std::size_t i = 0; i + 1 < c.keys.size(); ++i) script().key(c.keys[i]);
+    script().then([&] {
+      const wn_tile* t = wn_table[wn_active]->tiles[0];
+      vsrows = t->vsrows;
+      top = list_row(6).substr(0, 8);
+      for (int col = 1; col < 9; ++col) last_vs_row += static_cast<char>(t->cells[11 * 80 + col].ch);
+    });
+    script().key(c.keys.back());
+    std::string name = "unchanged";
+    EXPECT_EQ(select_packet(name, "pk/"), c.result);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(vsrows, 12) << "one row per packet";
+    EXPECT_EQ(top, c.top_row);
+    EXPECT_EQ(last_vs_row, "P12.QZ1 ");
+  }
+}
+
+class ReadPacketTest : public PacketsTest {
+ protected:
+  void read(const char* dir, const char* delete_after, const char* editor = "") {
+    std::string d = dir, del = delete_after, ed = editor;
+    read_packet(d.data(), ed.data(), del.data());
+    EXPECT_EQ(script().steps_left(), 0u) << "keys left over";
+    script().clear();
+  }
+};
+
+const char kPacket[] = R"(
+sub Main Board
+title: Welcome
+from: The Sysop
+date: 12/31/91 09:00
+|Hello
+end
+title: Second
+from: The Sysop
+date: 12/31/91 09:01
+|Again
+end
+)";
+
+TEST_F(ReadPacketTest, ReadsThePacketAndDeletesItWhenAsked) {
+  struct Case {
+    const char* delete_after;
+    bool deleted;
+  } cases[] = {{"Y", true}, {"y", true}, {"Yes\n", true}, {"N", false}, {"", false},
+               {"n\n", false}};
+  fs::create_directory("pk");
+  for (const Case& c : cases) {
+    make_packet("pk/MAIL.QZ1", kPacket);
+    std::vector<std::string> shown;
+    auto look = [&] { shown.push_back(header_title()); };
+    script().key(kb::kEnter).then(look).key(kb::kEnter).then(look).key(kb::kEsc);
+    read("pk/", c.delete_after);
+    EXPECT_EQ(shown, (std::vector<std::string>{"1/2: Welcome", "2/2: Second"})) << c.delete_after;
+    EXPECT_EQ(fs::exists("pk/MAIL.QZ1"), !c.deleted) << c.delete_after;
+    EXPECT_TRUE(fs::exists("tidepost.msg")) << "the main loop deletes it";
+    EXPECT_EQ(row_text(2), std::string(80, ' ')) << "the screen is cleared";
+    fs::remove("tidepost.msg");
+  }
+}
+
+TEST_F(ReadPacketTest, RepliesGoBesideThePacket) {
+  write_file("ed.sh", "printf 'text' > \"$1\"\n");
+  struct Case {
+    const char* dir;     // the option text
+    const char* packet;  // where the packet is made
+    const char* rsp;     // where the reply goes
+  } cases[] = {
+      {"pk\\", "pk/MAIL.QZ1", "pk/MAIL.rsp"},
+      {"pk/\n", "pk/KELP.QZ", "pk/KELP.rsp"},
+      {"", "MAIL.QZ1", "MAIL.rsp"},
+      {"\r", "HOME.qz9", "HOME.rsp"},
+  };
+  fs::create_directory("pk");
+  for (const Case& c : cases) {
+    make_packet(c.packet, kPacket);
+    script().key(kb::kEnter).key(0x1E61).text("Re").key(kb::kEnter).key(kb::kEsc);
+    read(c.dir, "N", "sh ed.sh %1");
+    const std::string rsp = read_file(c.rsp);
+    ASSERT_EQ(rsp.size(), 337u + 5) << c.rsp;
+    EXPECT_EQ(rsp.substr(0, 4), std::string("Re\r\0", 4));
+    EXPECT_EQ(rsp.substr(337), "text\x1a");
+    fs::remove(c.packet);
+    fs::remove(c.rsp);
+    fs::remove("tidepost.msg");
+  }
+}
+
+TEST_F(ReadPacketTest, AFailedExtractionShowsANoticeAndKeepsThePacket) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"not an archive", [] { write_file("pk/BAD.QZ1", "this is not an archive at all\r\n"); },
+       "CANNOT EXTRACT PACKET: "},
+      {"no message file",
+       [] { ASSERT_TRUE(packet::write_zip("pk/BAD.QZ1", {{"readme.txt", "hello"}})); },
+       "CANNOT EXTRACT PACKET: packet holds no tidepost.msg"},
+  };
+  fs::create_directory("pk");
+  for (const Case& c : cases) {
+    c.make();
+    std::string notice;
+    std::uint8_t box = 0;
+    script().key(kb::kEnter).then([&] {
+      notice = row_text(12);
+      box = char_at(0, 10);
+    });
+    script().key(kb::kSpace);
+    read("pk/", "Y");
+    EXPECT_NE(notice.find(c.reason), std::string::npos) << c.what << ": " << notice;
+    EXPECT_EQ(box, kTL) << c.what;
+    EXPECT_TRUE(fs::exists("pk/BAD.QZ1")) << c.what << ": not deleted";
+    EXPECT_FALSE(fs::exists("tidepost.msg")) << c.what;
+    EXPECT_EQ(row_text(12), std::string(80, ' ')) << c.what << ": the notice is cleared";
+    fs::remove("pk/BAD.QZ1");
+  }
+}
+
+TEST_F(ReadPacketTest, NoDirectoryOrEscComesStraightBack) {
+  read("nowhere/", "Y");
+  EXPECT_EQ(script().frames(), 0);
+  fs::create_directory("pk");
+  make_packet("pk/MAIL.QZ1", kPacket);
+  script().key(kb::kEsc);
+  read("pk/", "Y");
+  EXPECT_TRUE(fs::exists("pk/MAIL.QZ1"));
+  EXPECT_FALSE(fs::exists("tidepost.msg"));
+}
+
+}  // namespace
