@@ -1,6 +1,8 @@
 // Composing a reply and appending it to the response file.
 #include "reader/reply.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr std::uint8_t kEndOfText = 0x1A;
+// A shell reports a child ended by signal n as status 128 + n.
+constexpr int kSignalled = 128;
 
 void put_text(std::uint8_t* field, std::size_t size, const char* text) {
   std::memset(field, 0, size);
@@ -46,16 +50,36 @@ bool write_quote(std::span<const std::uint8_t> body) {
   return f->write({reinterpret_cast<const std::uint8_t*>(q.data()), q.size()});
 }
 
-std::vector<std::uint8_t> read_work_file() {
+bool work_file_exists() {
+  struct stat st {};
+  return ::lstat(kWorkFile, &st) == 0;
+}
+
+// What the editor left in the work file: its text (empty when there is no
+// work file or nothing in it), or why it cannot be read. Only a regular
+// file is opened: reading a FIFO would wait for ever.
+struct WorkText {
+  std::vector<std::uint8_t> text;
+  std::string error;
+};
+
+WorkText read_work_file() {
+  struct stat st {};
+  if (::stat(kWorkFile, &st) != 0) {
+    if (errno == ENOENT) return {};
+    return {{}, std::strerror(errno)};
+  }
+  if (!S_ISREG(st.st_mode)) return {{}, std::string(kWorkFile) + " is not a file"};
   auto f = pc::File::open(kWorkFile, pc::File::Mode::Read);
-  if (!f) return {};
+  if (!f) return {{}, std::strerror(errno)};
   const std::int64_t len = f->length();
   if (len <= 0) return {};
   std::vector<std::uint8_t> text(static_cast<std::size_t>(len));
   const long got = f->read(text);
-  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  if (got < 0) return {{}, std::strerror(errno)};
+  text.resize(static_cast<std::size_t>(got));
   if (!text.empty() && text.back() != kEndOfText) text.push_back(kEndOfText);
-  return text;
+  return {std::move(text), {}};
 }
 
 // Keeps message.txt under a free name message.NNN; that name, or
@@ -68,6 +92,31 @@ std::string keep_work_file() {
     if (std::rename(kWorkFile, name) == 0) return name;
   }
   return kWorkFile;
+}
+
+// Keeps the work file aside and says where: lead, then " - TEXT KEPT IN
+// name". True when no free name took it, so it must stay as it is.
+bool keep_and_tell(const std::string& lead) {
+  const std::string kept = keep_work_file();
+  notice((lead + " - TEXT KEPT IN " + kept + " ").c_str());
+  return kept == kWorkFile;
+}
+
+// Posts what the editor wrote, or keeps it aside with a notice when the
+// editor did not finish or its text cannot be read or appended. True when
+// the work file must stay where it is.
+bool post_or_keep(const pc::spawn::Result& ran, const char* rsp_path, const reply_record& r) {
+  if (ran.status > kSignalled) {
+    const std::string lead = " EDITOR ENDED BY SIGNAL " + std::to_string(ran.status - kSignalled);
+    if (work_file_exists()) return keep_and_tell(lead);
+    notice((lead + " - REPLY NOT SAVED ").c_str());
+    return false;
+  }
+  const WorkText work = read_work_file();
+  std::string failure = work.error;
+  if (failure.empty() && !work.text.empty()) failure = append_reply(rsp_path, r, work.text);
+  if (failure.empty()) return false;
+  return keep_and_tell(" REPLY NOT SAVED (" + failure.substr(0, 32) + ")");
 }
 
 }  // namespace
@@ -129,6 +178,7 @@ void compose_reply(const msg_header& h, const char* rsp_path, std::span<const st
   show_mouse(2);
   save_screen();
   bool abandoned = false;
+  bool kept_in_place = false;
   if (!std::strstr(editor_cmd, "%1")) {
     notice(" NO EXTERNAL EDITOR DEFINED ");
     abandoned = true;
@@ -154,19 +204,12 @@ void compose_reply(const msg_header& h, const char* rsp_path, std::span<const st
       set_text(r.replied_title, h.title);
       set_text(r.replied_sender, name_line);
       if (code == CMD_REPLY_QUOTE) write_quote(body);
-      pc::spawn::shell_command(editor_command(editor_cmd));
-      const std::vector<std::uint8_t> text = read_work_file();
-      if (!text.empty()) {
-        const std::string failure = append_reply(rsp_path, r, text);
-        if (!failure.empty()) {
-          const std::string kept = " REPLY NOT SAVED (" + failure.substr(0, 32) +
-                                   ") - TEXT KEPT IN " + keep_work_file() + " ";
-          notice(kept.c_str());
-        }
-      }
+      const pc::spawn::Result ran = pc::spawn::shell_command(editor_command(editor_cmd));
+      kept_in_place = post_or_keep(ran, rsp_path, r);
     }
   }
-  pc::dos::remove_file(kWorkFile);
+  // A work file still there after a notice named it stays (no free name).
+  if (!kept_in_place) pc::dos::remove_file(kWorkFile);
   show_mouse(2);
   restore_screen();
   show_mouse(1);
