@@ -37,6 +37,59 @@ Look mono_look(int fg, int bg, bool blink) {
 
 void append_number(std::string& out, int n) { out += std::to_string(n); }
 
+// Rows top..bottom of the terminal moved by `by` rows (up when positive):
+// row r now shows what row r + by showed.
+struct RowShift {
+  int top = 0, bottom = -1, by = 0;
+};
+
+int matching_cells(const Frame& a, int row_a, const Frame& b, int row_b) {
+  const auto* x = &a.cells[static_cast<std::size_t>(row_a) * a.cols];
+  const auto* y = &b.cells[static_cast<std::size_t>(row_b) * b.cols];
+  int n = 0;
+  for (int c = 0; c < a.cols; ++c) n += x[c] == y[c];
+  return n;
+}
+
+// The shift of a band of rows that saves the most cells over writing them,
+// when it saves more than a row's worth (the sequences cost a few bytes).
+// For each distance, the best band is the run of rows whose cells match
+// the shifted rows better than the rows in place, less the rows that the
+// shift leaves blank and that matched before.
+RowShift best_row_shift(const Frame& shown, const Frame& next) {
+  const int rows = next.rows;
+  std::vector<int> in_place(static_cast<std::size_t>(rows)), before(static_cast<std::size_t>(rows) + 1, 0);
+  for (int r = 0; r < rows; ++r) {
+    in_place[r] = matching_cells(next, r, shown, r);
+    before[r + 1] = before[r] + in_place[r];  // prefix sums
+  }
+  const auto matched_in = [&](int from, int to) { return before[to + 1] - before[from]; };
+  RowShift best;
+  int best_gain = next.cols;
+  for (int by = -(rows - 1); by <= rows - 1; ++by) {
+    if (by == 0) continue;
+    const int first = std::max(0, -by), last = std::min(rows - 1, rows - 1 - by);
+    int run = 0, start = first;
+    for (int r = first; r <= last; ++r) {
+      if (run <= 0) {
+        run = 0;
+        start = r;
+      }
+      run += matching_cells(next, r, shown, r + by) - in_place[r];
+      // Moving rows start..r leaves |by| rows blank beyond them.
+      const int blank_from = by > 0 ? r + 1 : start + by;
+      const int blank_to = by > 0 ? r + by : start - 1;
+      const int gain = run - matched_in(blank_from, blank_to);
+      if (gain > best_gain) {
+        best_gain = gain;
+        best = by > 0 ? RowShift{start, r + by, by} : RowShift{start + by, r, by};
+      }
+    }
+  }
+  return best;
+}
+
+
 }  // namespace
 
 Look look_of(std::uint8_t attr, ColourMode mode) {
@@ -110,6 +163,42 @@ void FrameWriter::set_look(std::string& out, const Look& look) {
   look_known_ = true;
 }
 
+// Moves a band of rows inside a scroll region (delete or insert lines at
+// its top) and keeps shown_ in step; the rows left blank are marked so that
+// every cell of them is sent.
+void FrameWriter::scroll_rows(std::string& out, const Frame& next) {
+  if (shown_.cells == next.cells) return;
+  const RowShift s = best_row_shift(shown_, next);
+  if (s.bottom < s.top) return;
+  const int n = s.by > 0 ? s.by : -s.by;
+  out += "\x1b[";
+  append_number(out, s.top + 1);
+  out += ';';
+  append_number(out, s.bottom + 1);
+  out += 'r';
+  row_ = col_ = -1;
+  move_to(out, s.top, 0);
+  out += "\x1b[";
+  append_number(out, n);
+  out += s.by > 0 ? 'M' : 'L';
+  out += "\x1b[r";  // the whole screen again; the cursor goes home
+  row_ = col_ = -1;
+
+  const auto row_of = [&](Frame& f, int r) { return f.cells.begin() + static_cast<std::ptrdiff_t>(r) * f.cols; };
+  if (s.by > 0) {
+    for (int r = s.top; r + n <= s.bottom; ++r) std::copy_n(row_of(shown_, r + n), shown_.cols, row_of(shown_, r));
+  } else {
+    for (int r = s.bottom; r - n >= s.top; --r) std::copy_n(row_of(shown_, r - n), shown_.cols, row_of(shown_, r));
+  }
+  const int blank_from = s.by > 0 ? s.bottom - n + 1 : s.top;
+  for (int r = blank_from; r < blank_from + n; ++r) {
+    for (int c = 0; c < next.cols; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r) * next.cols + c;
+      shown_.cells[i] = static_cast<std::uint16_t>(~next.cells[i]);  // unlike what comes
+    }
+  }
+}
+
 std::string FrameWriter::update(const Frame& next) {
   std::string out;
   const bool full = !valid_ || shown_.rows != next.rows || shown_.cols != next.cols ||
@@ -119,6 +208,8 @@ std::string FrameWriter::update(const Frame& next) {
     look_known_ = true;
     look_ = Look{};
     row_ = col_ = 0;
+  } else {
+    scroll_rows(out, next);
   }
   for (int r = 0; r < next.rows; ++r) {
     for (int c = 0; c < next.cols; ++c) {

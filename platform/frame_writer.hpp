@@ -1,6 +1,8 @@
 // Frames of PC text cells to terminal bytes: keeps what the terminal shows
 // and writes only the cells that changed, with cursor moves, attribute
-// changes only where the attribute changes, and CP437 glyphs as UTF-8.
+// changes only where the attribute changes, and CP437 glyphs as UTF-8. A
+// band of rows that moved up or down (a window scrolled) is moved by the
+// terminal itself, so only the rows that came into view are sent.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -55,6 +57,7 @@ class FrameWriter {
  private:
   void move_to(std::string& out, int row, int col);
   void set_look(std::string& out, const Look& look);
+  void scroll_rows(std::string& out, const Frame& next);
 
   Options opt_;
   Frame shown_;

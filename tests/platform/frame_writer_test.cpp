@@ -180,6 +180,46 @@ TEST(FrameWriter, RandomChangesKeepTheTerminalExact) {
   }
 }
 
+// A window whose text moves by some rows, its frame and scroll bar staying:
+// the terminal ends up exact, and a one-row scroll costs a small part of a
+// full repaint.
+TEST(FrameWriter, AScrolledWindowIsMovedByTheTerminal) {
+  std::mt19937 rng(99);
+  constexpr int kTop = 7, kBottom = 22, kLeft = 1, kRight = 78;
+  std::vector<std::vector<std::uint16_t>> text(400, std::vector<std::uint16_t>(kRight - kLeft + 1));
+  for (auto& line : text) {
+    for (auto& cell : line) cell = static_cast<std::uint16_t>(0x0700 | ('a' + rng() % 26));
+  }
+  const auto window_at = [&](int first) {
+    Frame f = blank_frame(0x1F);
+    for (int r = kTop; r <= kBottom; ++r) {
+      put(f, 0, r, 0xB3, 0x01);
+      for (int c = kLeft; c <= kRight; ++c) f.cells[r * kCols + c] = text[first + r - kTop][c - kLeft];
+      put(f, 79, r, r - kTop == first % 16 ? 0xDB : 0xB0, 0x01);  // the bar's thumb moves
+    }
+    return f;
+  };
+  const std::size_t full = FrameWriter().update(window_at(0)).size();
+
+  struct Step {
+    int first;            // top line of the window
+    std::size_t max_bytes;
+  };
+  const Step steps[] = {{1, full / 4}, {2, full / 4}, {1, full / 4}, {16, full}, {13, full / 2},
+                        {0, full}, {384, full}, {383, full / 4}};
+  FrameWriter w;
+  VtScreen vt(kRows, kCols);
+  vt.feed(w.update(window_at(0)));
+  for (const Step& s : steps) {
+    const Frame f = window_at(s.first);
+    const std::string bytes = w.update(f);
+    expect_only_csi(bytes);
+    vt.feed(bytes);
+    ASSERT_NO_FATAL_FAILURE(expect_screen_is(vt, f)) << "window at line " << s.first;
+    EXPECT_LT(bytes.size(), s.max_bytes) << "window at line " << s.first;
+  }
+}
+
 TEST(FrameWriter, CursorShowsOnlyWhenVisibleAndOnTheScreen) {
   FrameWriter w;
   VtScreen vt(kRows, kCols);
