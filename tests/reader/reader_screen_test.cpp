@@ -202,6 +202,11 @@ TEST_F(ReaderScreenTest, HintLineWhileRenderingAndAfterwards) {
 
 TEST_F(ReaderScreenTest, HintLineIsEightyCharactersOfEightyOne) {
   load(kOneMessage);
+  // Video memory goes on past the screen's last cell: the 81st character
+  // must not land there.
+  const auto memory = pc::video::segment(pc::video::kColourSegment);
+  memory[4000] = 'Z';
+  memory[4001] = 0x5A;
   std::string state;
   std::uint8_t last = 0;
   script()
@@ -213,6 +218,8 @@ TEST_F(ReaderScreenTest, HintLineIsEightyCharactersOfEightyOne) {
   view();
   EXPECT_EQ(state, "keys");
   EXPECT_EQ(last, ' ');
+  EXPECT_EQ(memory[4000], 'Z');
+  EXPECT_EQ(memory[4001], 0x5A);
 }
 
 TEST_F(ReaderScreenTest, MessageWindowFrameAndText) {
@@ -471,7 +478,7 @@ class CommandInterpreterTest : public ReaderScreenTest {
 TEST_F(CommandInterpreterTest, ShellRunsAndTheScreenComesBack) {
   // The interpreter notes how it was started and what prompt it was given.
   const std::string shell = (dir() / "shell.sh").string();
-  write_file(shell, "#!/bin/sh\nprintf '%s\\n%s\\n' \"$0\" \"$PROMPT\" > shell.out\n");
+  write_file(shell, "#!/bin/sh\nprintf '%s\\n%s\\n%s\\n' \"$0\" \"$PROMPT\" \"$PS1\" > shell.out\n");
   chmod(shell.c_str(), 0755);
   setenv("COMSPEC", shell.c_str(), 1);
   load(kOneMessage);
@@ -492,7 +499,8 @@ TEST_F(CommandInterpreterTest, ShellRunsAndTheScreenComesBack) {
   EXPECT_EQ(view(), CMD_NEXT) << "back in the reader, which waited for a command";
   EXPECT_EQ(after, before);
   EXPECT_EQ(children, 1);
-  EXPECT_EQ(read_file("shell.out"), shell + "\nQuillpak=> $p$g\n");
+  // A POSIX shell gets the same prompt: the directory, then ">".
+  EXPECT_EQ(read_file("shell.out"), shell + "\nQuillpak=> $p$g\nQuillpak=> ${PWD}>\n");
   EXPECT_NE(out.find("Type EXIT<- to Return to Quillpak\n"), std::string::npos) << out;
 }
 
