@@ -1,6 +1,10 @@
 // The program on a real terminal: the PC is reset, the terminal opened,
 // and the farewell left on the normal screen when the program ends.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +29,18 @@ std::string own_path(const char* argv0) {
   return argv0 ? argv0 : "";
 }
 
+// Test hook, honoured only when QUILLPAK_TEST_HOOKS is set: SIGUSR1 writes
+// a line to stderr as a library would, SIGUSR2 raises SIGSEGV, each at
+// whatever moment the end-to-end tests choose.
+void install_test_hooks() {
+  if (!std::getenv("QUILLPAK_TEST_HOOKS")) return;
+  signal(SIGUSR1, [](int) {
+    static const char line[] = "quillpak test hook: a library warning\n";
+    (void)!::write(2, line, sizeof line - 1);
+  });
+  signal(SIGUSR2, [](int) { raise(SIGSEGV); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +58,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   pc::set_presenter(term.get());
+  install_test_hooks();
   const int status = quillpak_main(argc, argv);
   pc::exit_program(status, /*show_console=*/true);
 }
