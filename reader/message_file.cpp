@@ -7,6 +7,7 @@
 
 #include "platform/console.hpp"
 #include "platform/process.hpp"
+#include "reader/header_walk.hpp"
 #include "reader/reader_screen.hpp"
 #include "reader/reply.hpp"
 #include "screen/screen.hpp"
@@ -39,10 +40,10 @@ bool starts_new_sub(const msg_header& h) {
 }
 
 void skip_rest_of_sub(pc::File& file, msg_header h) {
-  while (h.msg_number != h.msg_count) {
-    if (read_header(file, h) < kHeaderBytes) break;
-    file.skip(h.body_length);
+  HeaderWalk walk(file, file.tell());
+  while (h.msg_number != h.msg_count && walk.next(h)) {
   }
+  file.seek(walk.position());
 }
 
 }  // namespace
@@ -80,9 +81,8 @@ void back_one_message(pc::File& file, const msg_header& current) {
   if (int{current.msg_number} < int{first.msg_number} + 2) return;
   const int target = int{current.msg_number} - 2;
   msg_header h{};
-  for (;;) {
-    if (read_header(file, h) < kHeaderBytes) return;
-    file.skip(h.body_length);
-    if (int{h.msg_number} == target) return;
+  HeaderWalk walk(file, sub_start);
+  while (walk.next(h) && int{h.msg_number} != target) {
   }
+  file.seek(walk.position());
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/keyboard.hpp"
+#include "reader/header_walk.hpp"
 #include "reader/message_file.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "wnlib/wnlib.hpp"
@@ -52,13 +53,6 @@ bool new_sub(const msg_header& h, char* remembered) {
   return true;
 }
 
-// Reads the next header and seeks over its body; false at the end.
-bool next_header(pc::File& file, msg_header& h) {
-  if (read_header(file, h) < kHeaderBytes) return false;
-  file.skip(h.body_length);
-  return true;
-}
-
 }  // namespace
 
 int pick_list(int w, int entries) {
@@ -101,14 +95,13 @@ int pick_sub(pc::File& file) {
   msg_header h{};
 
   std::strcpy(remembered, " ");
-  file.seek(0);
   int n = 0;
-  while (next_header(file, h)) n += new_sub(h, remembered);
+  for (HeaderWalk walk(file, 0); walk.next(h);) n += new_sub(h, remembered);
 
   const int w = open_list(n);
   std::strcpy(remembered, " ");
-  file.seek(0);
-  for (int k = 0; next_header(file, h);) {
+  HeaderWalk fill(file, 0);
+  for (int k = 0; fill.next(h);) {
     if (!new_sub(h, remembered)) continue;
     ++k;
     vs_printf(w, 0, 15, 0, k < n ? " %s\n" : " %s", h.sub_name);
@@ -118,10 +111,10 @@ int pick_sub(pc::File& file) {
   if (choice == -1) return -1;
 
   std::strcpy(remembered, " ");
-  file.seek(0);
+  HeaderWalk walk(file, 0);
   for (int count = -1;;) {
-    sub_start = file.tell();
-    if (!next_header(file, h)) break;
+    sub_start = walk.position();
+    if (!walk.next(h)) break;
     count += new_sub(h, remembered);
     if (count == choice) break;
   }
@@ -136,8 +129,8 @@ int pick_title(pc::File& file) {
   const int n = static_cast<std::uint16_t>(first.msg_count - first.msg_number + 1);
 
   const int w = open_list(n);
-  file.seek(sub_start);
-  for (int k = 1; next_header(file, h); ++k) {
+  HeaderWalk fill(file, sub_start);
+  for (int k = 1; fill.next(h); ++k) {
     vs_printf(w, 0, 15, 0, k < n ? " %3d/%3d: %s\n" : " %3d/%3d: %s", h.msg_number, h.msg_count,
               h.title);
     if (h.msg_number == h.msg_count) break;
@@ -146,11 +139,11 @@ int pick_title(pc::File& file) {
   const int choice = run_list(w, n);
   if (choice == -1) return -1;
 
-  file.seek(sub_start);
+  HeaderWalk walk(file, sub_start);
   std::int64_t at = sub_start;
   for (int count = -1;;) {
-    at = file.tell();
-    if (!next_header(file, h)) break;
+    at = walk.position();
+    if (!walk.next(h)) break;
     if (++count == choice) break;
   }
   file.seek(at);
