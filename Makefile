@@ -6,7 +6,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DQUILLPAK_WERROR=ON
 endif
 
-.PHONY: all setup build test demo bench sanitize clean
+.PHONY: all setup build test demo bench install sanitize fuzz fuzz-smoke clean
 
 all: build
 
@@ -26,10 +26,38 @@ demo: build
 bench: build
 	@scripts/bench $(BUILD)
 
+# make install PREFIX=/usr DESTDIR=/tmp/stage: the program, its man page and
+# the README under DESTDIR/PREFIX.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer; the
+# programs the end-to-end tests start are built the same way.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stacktrace=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+               UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
 sanitize: setup
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLPAK_SANITIZE=ON -DQUILLPAK_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	@$(SANITIZE_ENV) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# libFuzzer targets (clang): fuzz/. fuzz-smoke runs each one briefly on its
+# seed corpus (tests/corpus/TARGET): FUZZ_SECONDS or FUZZ_RUNS, whichever
+# comes first.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_RUNS    ?= 200000
+
+fuzz: setup
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLPAK_FUZZ=ON \
+	  -DQUILLPAK_TESTS=OFF -DQUILLPAK_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz-smoke: fuzz
+	@fuzz/smoke $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_RUNS)
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)
