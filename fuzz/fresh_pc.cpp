@@ -1,0 +1,47 @@
+#include "fuzz/fresh_pc.hpp"
+
+#include <optional>
+
+#include "fuzz/scratch_dir.hpp"
+#include "platform/console.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/mouse.hpp"
+#include "platform/presenter.hpp"
+#include "platform/process.hpp"
+#include "platform/video.hpp"
+#include "platform/wait.hpp"
+#include "reader/app.hpp"
+#include "wnlib/wnlib.hpp"
+
+namespace fuzz {
+
+pc::HeadlessPresenter& fresh_pc() {
+  static std::optional<pc::HeadlessPresenter> presenter;
+  empty_scratch_dir();
+  presenter.emplace();
+  pc::video::reset();
+  pc::console::reset();
+  pc::keyboard::reset();
+  pc::mouse::reset_model();
+  pc::wait::reset();
+  pc::set_presenter(&*presenter);
+  pc::set_exit_throws(true);
+  return *presenter;
+}
+
+pc::HeadlessPresenter& fresh_reader() {
+  pc::HeadlessPresenter& presenter = fresh_pc();
+  wn_reset_state();
+  wn_errmsgs = 0;
+  wn_inactattr = 0x03;
+  wn_actattr = 0x01;
+  wn_tileattr = 0x0F;
+  wn_defbars = 2;
+  v_method = 1;
+  wn_init();
+  plain_mode = 0;
+  mouse_in_use = 0;
+  return presenter;
+}
+
+}  // namespace fuzz

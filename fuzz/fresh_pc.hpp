@@ -1,0 +1,17 @@
+// Every fuzz run starts on a fresh PC: video memory, console, keyboard,
+// mouse and waiting reset, the headless presenter installed with an empty
+// script, exits turned into pc::ProgramExit, and the files of earlier runs
+// gone from the scratch directory.
+#pragma once
+#include "platform/headless.hpp"
+
+namespace fuzz {
+
+// The PC alone (console, decoder and extraction targets).
+pc::HeadlessPresenter& fresh_pc();
+
+// The PC with the window library set up as the reader sets it up (and its
+// error prompt off: it would wait for a line the script does not give).
+pc::HeadlessPresenter& fresh_reader();
+
+}  // namespace fuzz

@@ -1,0 +1,52 @@
+// Terminal input bytes through the key decoder, fed whole and byte by byte.
+//
+// Input: a flags byte (bit 0: the Linux console's keypad), then the bytes a
+// terminal sends.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/input_decoder.hpp"
+
+namespace {
+
+bool same(const pc::InputEvent& a, const pc::InputEvent& b) {
+  return a.kind == b.kind && a.code == b.code && a.col == b.col && a.row == b.row &&
+         a.buttons == b.buttons;
+}
+
+void check_event(const pc::InputEvent& e) {
+  if (e.kind == pc::InputEvent::Key && e.code == 0) std::abort();  // never a key without a code
+  if (e.kind == pc::InputEvent::Mouse && (e.col < 0 || e.row < 0 || (e.buttons & ~7u) != 0)) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const bool linux_keypad = data[0] & 1;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  pc::InputDecoder whole, single;
+  whole.set_linux_keypad(linux_keypad);
+  single.set_linux_keypad(linux_keypad);
+  std::vector<pc::InputEvent> a, b;
+  whole.feed(bytes, a);
+  for (char c : bytes) single.feed(std::string_view(&c, 1), b);
+  if (whole.pending() != single.pending()) std::abort();
+  whole.flush_pending(a);
+  single.flush_pending(b);
+  if (whole.pending() || single.pending()) std::abort();
+
+  // How the bytes were split into reads changes nothing.
+  if (a.size() != b.size()) std::abort();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!same(a[i], b[i])) std::abort();
+    check_event(a[i]);
+  }
+  return 0;
+}

@@ -1,0 +1,69 @@
+// A body rendered into the message window and to the console.
+//
+// Input: a byte for the first body index (as the header display leaves it),
+// a flags byte (bit 0: plain mode), then the body.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "fuzz/fresh_pc.hpp"
+#include "platform/console.hpp"
+#include "reader/app.hpp"
+#include "reader/body.hpp"
+#include "wnlib/wnlib.hpp"
+
+namespace {
+
+constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+
+std::int64_t escapes_in(std::span<const std::uint8_t> body) {
+  std::int64_t n = 0;
+  for (std::uint8_t c : body) n += c == 0x1B;
+  return n;
+}
+
+// The window gets one row more than the body needs: a render that reaches
+// that row would have lost the body's first row in the reader's window.
+void render_into_window(const msg_header& h, std::span<const std::uint8_t> body,
+                        std::int64_t start) {
+  const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), body);
+  if (rows >= kMaxBodyRows) return;
+  const int w = wn_createw(rows + 1, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
+  if (w == NO_WINDOW || !wn_valid(w)) std::abort();
+  wn_openw(w);
+  int lines = 0;
+  body_pos = start;
+  render_body(w, h, RENDER_WINDOW, body, lines);
+  if (wn_table[w]->tiles[0]->currow > rows) std::abort();
+  if (body_pos < static_cast<std::int64_t>(body.size())) std::abort();
+  wn_closew(w);
+  wn_delw(w);
+}
+
+void render_to_console(const msg_header& h, std::span<const std::uint8_t> body,
+                       std::int64_t start) {
+  const std::uint64_t escapes_before = pc::console::escapes_written();
+  int lines = 0;
+  body_pos = start;
+  render_body(0, h, RENDER_CONSOLE, body, lines);
+  // Plain mode adds no escape of the program's own; the post's own pass on.
+  const auto escapes = static_cast<std::int64_t>(pc::console::escapes_written() - escapes_before);
+  if (plain_mode && escapes > escapes_in(body)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::span<const std::uint8_t> in(data, size);
+  if (in.size() < 2 || in.size() - 2 > kMaxBodyBytes) return 0;
+  const std::span<const std::uint8_t> body = in.subspan(2);
+  const std::int64_t start = in[0] % (body.size() + 1);
+
+  fuzz::fresh_reader();
+  plain_mode = (in[1] & 1) ? 1 : 0;
+  msg_header h{};
+  h.body_length = static_cast<std::uint32_t>(body.size());
+  render_into_window(h, body, start);
+  render_to_console(h, body, start);
+  return 0;
+}
