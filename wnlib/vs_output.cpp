@@ -78,8 +78,11 @@ int vs_printf(int w, int t, int fg, int bg, const char* format, ...) {
       vs_delrow(w, t, 1, 1, tile->vscols, tile->vsrows, 1, 0, 0);
       tile->currow = tile->vsrows;
     }
-    vs_locatecur(w, t, tile->curcol, tile->currow);
   }
+  // The cursor is placed once, where the text ended: nothing is shown
+  // between two characters, and a list of many thousand lines filled line
+  // by line spent a third of its time placing it after every character.
+  if (text[0] != '\0') vs_locatecur(w, t, tile->curcol, tile->currow);
   return 0;
 }
 
