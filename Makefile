@@ -6,7 +6,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DQUILLPAK_WERROR=ON
 endif
 
-.PHONY: all setup build test demo bench sanitize fuzz fuzz-smoke clean
+.PHONY: all setup build test demo bench install sanitize fuzz fuzz-smoke clean
 
 all: build
 
@@ -25,6 +25,14 @@ demo: build
 
 bench: build
 	@scripts/bench $(BUILD)
+
+# make install PREFIX=/usr DESTDIR=/tmp/stage: the program, its man page and
+# the README under DESTDIR/PREFIX.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer; the
 # programs the end-to-end tests start are built the same way.

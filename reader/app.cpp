@@ -27,12 +27,13 @@ constexpr const char* kUsage =
     "Usage: quillpak [/A]\n"
     "Reads Tidepost message packets from Kelp bulletin boards off-line.\n"
     "\n"
-    "  /A         plain output: no colour sequences of the program's own\n"
-    "  --help     this text\n"
-    "  --version  the version\n"
+    "  /A, /a     plain output: the program writes none of its own colour sequences\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
     "\n"
     "The options are kept in quillpak.cfg beside the program, or in the file\n"
-    "that QUILLPAK_CFG names.\n";
+    "that QUILLPAK_CFG names. Keys, files, environment and exit status:\n"
+    "see quillpak(1).\n";
 
 constexpr std::uint8_t kFullBlock = 219;
 constexpr const char* kMessageFile = "tidepost.msg";
