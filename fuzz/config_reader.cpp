@@ -59,20 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kMaxFileBytes) return 0;
   fuzz::fresh_pc();
   fuzz::write_scratch_file("quillpak.cfg", std::span(data, size));
+  const std::string path = (fuzz::scratch_dir() / "quillpak.cfg").string();
+  const std::string again_path = (fuzz::scratch_dir() / "again.cfg").string();
   Options read;
-  read.read("quillpak.cfg");
+  read.read(path.c_str());
   for (const char* option : {read.packet_dir, read.editor_cmd, read.delete_after}) check_option(option);
 
   // Whole lines, written back as texts, read back as they were.
   if (!whole_line(read.packet_dir) || !whole_line(read.editor_cmd) || !whole_line(read.delete_after)) {
     return 0;
   }
-  if (!write_config("again.cfg", text_of(read.packet_dir).c_str(), text_of(read.delete_after).c_str(),
+  if (!write_config(again_path, text_of(read.packet_dir).c_str(), text_of(read.delete_after).c_str(),
                     text_of(read.editor_cmd).c_str())) {
     std::abort();
   }
   Options again;
-  again.read("again.cfg");
+  again.read(again_path.c_str());
   if (!(again == read)) std::abort();
   return 0;
 }

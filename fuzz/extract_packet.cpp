@@ -48,11 +48,6 @@ void check_destination(const fs::path& dest, const pc::extract::Result& r) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::scratch_dir();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxPacketBytes) return 0;
   fuzz::fresh_pc();

@@ -29,15 +29,16 @@ pc::HeadlessPresenter& fresh_pc() {
   return *presenter;
 }
 
-pc::HeadlessPresenter& fresh_reader() {
+pc::HeadlessPresenter& fresh_reader(std::uint8_t method, bool mono) {
   pc::HeadlessPresenter& presenter = fresh_pc();
+  if (mono) pc::video::reset(true);
   wn_reset_state();
   wn_errmsgs = 0;
   wn_inactattr = 0x03;
   wn_actattr = 0x01;
   wn_tileattr = 0x0F;
   wn_defbars = 2;
-  v_method = 1;
+  v_method = method;
   wn_init();
   plain_mode = 0;
   mouse_in_use = 0;

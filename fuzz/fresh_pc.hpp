@@ -3,6 +3,8 @@
 // script, exits turned into pc::ProgramExit, and the files of earlier runs
 // gone from the scratch directory.
 #pragma once
+#include <cstdint>
+
 #include "platform/headless.hpp"
 
 namespace fuzz {
@@ -12,6 +14,8 @@ pc::HeadlessPresenter& fresh_pc();
 
 // The PC with the window library set up as the reader sets it up (and its
 // error prompt off: it would wait for a line the script does not give).
-pc::HeadlessPresenter& fresh_reader();
+// The library may update the screen by another of its methods (1 video
+// memory, 2 BIOS, 3 ANSI sequences) and start on a monochrome adapter.
+pc::HeadlessPresenter& fresh_reader(std::uint8_t method = 1, bool mono = false);
 
 }  // namespace fuzz

@@ -1,8 +1,10 @@
 // The message loop over an arbitrary message file, driven by keys.
 //
 // Input: a flags byte (bit 0: an editor command that runs, bit 1: the
-// mouse in use), a count n, n bytes that pick the reader's keys, and the
-// rest is the message file.
+// mouse in use, bits 2-3: the library's update method, 1 when 0, bit 4: a
+// monochrome adapter), a count n, n bytes that pick the reader's keys, and
+// the rest is the message file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,6 @@ constexpr std::size_t kMaxFileBytes = 64 * 1024;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The shell key runs COMSPEC: make it a program that ends at once.
   setenv("COMSPEC", "/bin/true", 1);
-  fuzz::scratch_dir();
   return 0;
 }
 
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> file = in.subspan(2 + n);
   if (file.size() > kMaxFileBytes) return 0;
 
-  pc::HeadlessPresenter& script = fuzz::fresh_reader();
+  const auto method = static_cast<std::uint8_t>(std::max((flags >> 2) & 3, 1));
+  pc::HeadlessPresenter& script = fuzz::fresh_reader(method, flags & 16);
+  const fuzz::InScratchDir here;  // the loop's files: tidepost.msg, MAIL.rsp, message.txt
   if (flags & 2) mouse_start(1);
   fuzz::script_reader_keys(script, keys);
   fuzz::write_scratch_file("tidepost.msg", file);

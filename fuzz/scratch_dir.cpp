@@ -1,5 +1,6 @@
 #include "fuzz/scratch_dir.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -29,11 +30,9 @@ class ScratchDir {
       std::abort();
     }
     path_ = templ;
-    std::filesystem::current_path(path_);
   }
   ~ScratchDir() {
     std::error_code ec;
-    std::filesystem::current_path("/", ec);
     std::filesystem::remove_all(path_, ec);
   }
   ScratchDir(const ScratchDir&) = delete;
@@ -50,6 +49,18 @@ class ScratchDir {
 const std::filesystem::path& scratch_dir() {
   static ScratchDir dir;
   return dir.path();
+}
+
+InScratchDir::InScratchDir() : old_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (old_ < 0 || ::chdir(scratch_dir().c_str()) != 0) {
+    std::perror("scratch directory");
+    std::abort();
+  }
+}
+
+InScratchDir::~InScratchDir() {
+  if (::fchdir(old_) != 0) std::perror("fchdir");
+  ::close(old_);
 }
 
 void empty_scratch_dir() {

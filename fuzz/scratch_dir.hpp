@@ -1,5 +1,5 @@
 // A private directory for the files of fuzz runs, made once per process and
-// removed when it ends; the process works inside it.
+// removed when it ends.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -8,8 +8,22 @@
 
 namespace fuzz {
 
-// The directory (made and entered on the first call).
+// The directory (made on the first call).
 const std::filesystem::path& scratch_dir();
+
+// The current directory is the scratch directory while this lives (the
+// program writes its work files there), and the old one again afterwards,
+// so that libFuzzer's relative paths keep their meaning between runs.
+class InScratchDir {
+ public:
+  InScratchDir();
+  ~InScratchDir();
+  InScratchDir(const InScratchDir&) = delete;
+  InScratchDir& operator=(const InScratchDir&) = delete;
+
+ private:
+  int old_ = -1;
+};
 
 // Removes everything inside the directory, so each run starts empty.
 void empty_scratch_dir();
