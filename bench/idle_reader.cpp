@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_pc::PtyTerminal;
 
-constexpr auto kIdleTime = 3s;
+constexpr auto kIdleTime = 5s;
 constexpr double kLimitPercent = 1.0;
 
 // CPU seconds used so far by a process: the scheduler's run time in
