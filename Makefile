@@ -35,14 +35,21 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer; the
-# programs the end-to-end tests start are built the same way.
-SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stacktrace=1:strict_string_checks=1:detect_stack_use_after_return=1 \
-               UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# programs the end-to-end tests start are built the same way. Reports go to
+# files, so that one from a program whose output no test reads still fails.
+SANITIZE_REPORTS = $(CURDIR)/build-asan/sanitizer-reports
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stacktrace=1:strict_string_checks=1:detect_stack_use_after_return=1:log_path=$(SANITIZE_REPORTS)/asan \
+               UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_REPORTS)/ubsan
 
 sanitize: setup
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLPAK_SANITIZE=ON -DQUILLPAK_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@$(SANITIZE_ENV) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	@rm -rf $(SANITIZE_REPORTS) && mkdir -p $(SANITIZE_REPORTS)
+	@status=0; $(SANITIZE_ENV) ctest --test-dir build-asan --output-on-failure -j $(JOBS) || status=$$?; \
+	if [ -n "$$(ls -A $(SANITIZE_REPORTS))" ]; then \
+	  for r in $(SANITIZE_REPORTS)/*; do echo "=== $$r"; cat "$$r"; done; \
+	  echo "sanitize: the sanitizers reported faults (above)" >&2; exit 1; \
+	fi; exit $$status
 
 # libFuzzer targets (clang): fuzz/. fuzz-smoke runs each one briefly on its
 # seed corpus (tests/corpus/TARGET): FUZZ_SECONDS or FUZZ_RUNS, whichever

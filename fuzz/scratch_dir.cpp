@@ -13,9 +13,13 @@
 namespace fuzz {
 namespace {
 
-// Memory-backed when the system has it: runs write and sync files by the
-// thousand.
+// QUILLPAK_FUZZ_TMP when set (fuzz/smoke points it at a directory it
+// removes, so that even a run that crashed leaves nothing behind); else
+// memory-backed when the system has it, since runs write and sync files by
+// the thousand.
 std::string parent_dir() {
+  const char* chosen = std::getenv("QUILLPAK_FUZZ_TMP");
+  if (chosen && *chosen) return chosen;
   if (::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
   const char* tmp = std::getenv("TMPDIR");
   return tmp && *tmp ? tmp : "/tmp";
