@@ -12,10 +12,10 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "pty_session.hpp"
 #include "support/pty_terminal.hpp"
 #include "tools/packet/packet_builder.hpp"
 
@@ -27,28 +27,6 @@ using testing_pc::PtyTerminal;
 
 constexpr auto kIdleTime = 5s;
 constexpr double kLimitPercent = 1.0;
-
-// CPU seconds used so far by a process: the scheduler's run time in
-// nanoseconds when the kernel keeps it, else user + system clock ticks; -1
-// when the process is gone.
-double cpu_seconds(pid_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  if (std::ifstream sched(proc + "/schedstat"); sched) {
-    double run_ns = 0;
-    if (sched >> run_ns) return run_ns / 1e9;
-  }
-  std::ifstream in(proc + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close_paren = stat.rfind(')');
-  if (close_paren == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close_paren + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
-  }
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // A scratch directory with one packet, a configuration and an editor, removed
 // at the end.
@@ -129,11 +107,11 @@ void BM_IdleIn(benchmark::State& state) {
       }
     }
     t->pump(300);  // the rest of the frame
-    const double before = cpu_seconds(t->pid());
+    const double before = bench::cpu_seconds(t->pid());
     t->mark();
     const auto t0 = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - t0 < kIdleTime) t->pump(100);
-    const double after = cpu_seconds(t->pid());
+    const double after = bench::cpu_seconds(t->pid());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     const double percent = 100.0 * (after - before) / wall;

@@ -3,6 +3,7 @@
 // from the key written to the last byte of the frame, CPU time from /proc.
 #pragma once
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
