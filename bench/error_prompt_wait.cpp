@@ -5,20 +5,14 @@
 // ("Press Ctrl-C to exit, Enter to continue?") and ends after Enter.
 #include <cstdio>
 
-#include "platform/console.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/mouse.hpp"
+#include "platform/machine.hpp"
 #include "platform/presenter.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal.hpp"
-#include "platform/video.hpp"
 #include "wnlib/wnlib.hpp"
 
 int main() {
-  pc::video::reset();
-  pc::console::reset();
-  pc::keyboard::reset();
-  pc::mouse::reset_model();
+  pc::power_on();
   auto term = pc::open_terminal();
   if (!term) {
     std::fputs("error_prompt_wait: needs a terminal\n", stderr);

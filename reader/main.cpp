@@ -10,14 +10,11 @@
 #include <string>
 #include <system_error>
 
-#include "platform/console.hpp"
 #include "platform/dos.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/mouse.hpp"
+#include "platform/machine.hpp"
 #include "platform/presenter.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal.hpp"
-#include "platform/video.hpp"
 #include "reader/app.hpp"
 
 namespace {
@@ -47,10 +44,7 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = info_request(argc, argv)) return *status;
 
   pc::dos::set_program_path(own_path(argc > 0 ? argv[0] : nullptr));
-  pc::video::reset();
-  pc::console::reset();
-  pc::keyboard::reset();
-  pc::mouse::reset_model();
+  pc::power_on();
 
   auto term = pc::open_terminal();
   if (!term) {

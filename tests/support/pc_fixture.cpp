@@ -1,21 +1,14 @@
 #include "support/pc_fixture.hpp"
 
-#include "platform/console.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/mouse.hpp"
+#include "platform/machine.hpp"
 #include "platform/presenter.hpp"
 #include "platform/process.hpp"
 #include "platform/video.hpp"
-#include "platform/wait.hpp"
 
 namespace testing_pc {
 
 void PcTest::SetUp() {
-  pc::video::reset();
-  pc::console::reset();
-  pc::keyboard::reset();
-  pc::mouse::reset_model();
-  pc::wait::reset();
+  pc::power_on();
   pc::set_presenter(&presenter_);
   pc::set_exit_throws(true);
 }
