@@ -3,35 +3,26 @@
 #include <optional>
 
 #include "fuzz/scratch_dir.hpp"
-#include "platform/console.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/mouse.hpp"
+#include "platform/machine.hpp"
 #include "platform/presenter.hpp"
 #include "platform/process.hpp"
-#include "platform/video.hpp"
-#include "platform/wait.hpp"
 #include "reader/app.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace fuzz {
 
-pc::HeadlessPresenter& fresh_pc() {
+pc::HeadlessPresenter& fresh_pc(bool mono) {
   static std::optional<pc::HeadlessPresenter> presenter;
   empty_scratch_dir();
   presenter.emplace();
-  pc::video::reset();
-  pc::console::reset();
-  pc::keyboard::reset();
-  pc::mouse::reset_model();
-  pc::wait::reset();
+  pc::power_on(mono);
   pc::set_presenter(&*presenter);
   pc::set_exit_throws(true);
   return *presenter;
 }
 
 pc::HeadlessPresenter& fresh_reader(std::uint8_t method, bool mono) {
-  pc::HeadlessPresenter& presenter = fresh_pc();
-  if (mono) pc::video::reset(true);
+  pc::HeadlessPresenter& presenter = fresh_pc(mono);
   wn_reset_state();
   wn_errmsgs = 0;
   wn_inactattr = 0x03;

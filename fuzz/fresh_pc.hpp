@@ -9,8 +9,9 @@
 
 namespace fuzz {
 
-// The PC alone (console, decoder and extraction targets).
-pc::HeadlessPresenter& fresh_pc();
+// The PC alone (console, decoder and extraction targets), with a colour
+// or a monochrome adapter.
+pc::HeadlessPresenter& fresh_pc(bool mono = false);
 
 // The PC with the window library set up as the reader sets it up (and its
 // error prompt off: it would wait for a line the script does not give).
