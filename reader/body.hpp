@@ -20,5 +20,6 @@ void render_body(int window, const msg_header& h, int mode, std::span<const std:
 // least 16, and at least 400 when it holds an ESC.
 int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> body);
 
-// The most rows a message window gets; a longer body scrolls inside it.
-constexpr int kMaxBodyRows = 100000;
+// The most rows a message window gets (the window's row count is a 16-bit
+// argument); a longer body scrolls inside it.
+constexpr int kMaxBodyRows = 65535;

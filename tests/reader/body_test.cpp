@@ -130,6 +130,7 @@ TEST(CountBodyLines, RowsForTheWholeBody) {
       {std::string(1000, '\n'), 16},             // of LFs in a row only the last is written
       {"x\x1b[0m", 400},                          // an ESC asks for 400 rows
       {lines(500) + "\x1b", 501},                // but more when the body needs them
+      {lines(70000), 65535},                     // as many as a window can have
       {std::string(80 * 20, 'x'), 21},           // long lines wrap at 80 columns
       {std::string(20, '\t'), 16},
   };
