@@ -37,17 +37,8 @@ using testing_pc::text_at;
 
 constexpr std::uint16_t kSpace = pc::keyboard::kSpace;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing_pc::read_file;
+using testing_pc::write_file;
 
 // Which menu item shows highlighted, 0 for none.
 int highlighted() {
@@ -284,7 +275,7 @@ TEST_F(AppTest, OptionsRoundTripThroughTheFile) {
   script().text("vi %1").key(kEnter);
   exit_from(4);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(slurp(cfg_), "/home/me/packets/\r\r\nY\r\nvi %1\r\r\n");
+  EXPECT_EQ(read_file(cfg_), "/home/me/packets/\r\r\nY\r\nvi %1\r\r\n");
   EXPECT_EQ(script().slept_ms(), 0) << "no file at the start, no pause";
 
   // The next start reads it: the notice and its pause.
@@ -294,19 +285,19 @@ TEST_F(AppTest, OptionsRoundTripThroughTheFile) {
   exit_from(1);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(script().slept_ms(), 1000);
-  EXPECT_EQ(slurp(cfg_), "/home/me/packets/\r\r\nY\r\nvi %1\r\r\n") << "read, not rewritten";
+  EXPECT_EQ(read_file(cfg_), "/home/me/packets/\r\r\nY\r\nvi %1\r\r\n") << "read, not rewritten";
 }
 
 TEST_F(AppTest, ConfigurationBesideTheProgramNotInTheCurrentDirectory) {
   ::unsetenv("QUILLPAK_CFG");
   fs::create_directories(dir_ / "bin");
-  spit(dir_ / "quillpak.cfg", "cwd\r\n");  // the current directory's is not read
+  write_file(dir_ / "quillpak.cfg", "cwd\r\n");  // the current directory's is not read
   leave_title();
   exit_from(1);
   run();
   EXPECT_EQ(script().slept_ms(), 0);
 
-  spit(dir_ / "bin" / "quillpak.cfg", "bin\r\n");
+  write_file(dir_ / "bin" / "quillpak.cfg", "bin\r\n");
   wn_reset_state();
   leave_title();
   exit_from(1);
@@ -315,7 +306,7 @@ TEST_F(AppTest, ConfigurationBesideTheProgramNotInTheCurrentDirectory) {
 }
 
 TEST_F(AppTest, AMessageFileLeftOverIsDeletedAtTheMenu) {
-  spit(dir_ / "tidepost.msg", "old");
+  write_file(dir_ / "tidepost.msg", "old");
   script().then([&] { EXPECT_TRUE(fs::exists(dir_ / "tidepost.msg")) << "at the title"; });
   leave_title();
   script().then([&] { EXPECT_FALSE(fs::exists(dir_ / "tidepost.msg")); });

@@ -37,17 +37,8 @@ using testing_pc::attrs_are;
 using testing_pc::row_text;
 using testing_pc::text_at;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing_pc::read_file;
+using testing_pc::write_file;
 
 struct Options {
   std::array<char, kPathSize> config{};
@@ -133,7 +124,7 @@ TEST_F(ConfigTest, LinesByTheByteRules) {
       {"blank lines", "\r\n\r\n\r\n", "\n", "\n", "\n"},
   };
   for (const Case& c : cases) {
-    spit(cfg_, c.file);
+    write_file(cfg_, c.file);
     Options o;
     read(o, cfg_);
     EXPECT_EQ(std::string(o.packet_dir.data()), c.packet_dir) << c.what;
@@ -143,7 +134,7 @@ TEST_F(ConfigTest, LinesByTheByteRules) {
 }
 
 TEST_F(ConfigTest, ANulIsStoredAsAByte) {
-  spit(cfg_, std::string("a\0b\nY\n", 6));
+  write_file(cfg_, std::string("a\0b\nY\n", 6));
   Options o;
   read(o, cfg_);
   EXPECT_EQ(std::string(o.packet_dir.data(), 5), std::string("a\0b\n\0", 5));
@@ -155,7 +146,7 @@ TEST_F(ConfigTest, BinaryFilesReadWithinTheBuffers) {
   for (int round = 0; round < 50; ++round) {
     std::string bytes(static_cast<std::size_t>(rng() % 2000), '\0');
     for (char& b : bytes) b = static_cast<char>(rng() & 0xFF);
-    spit(cfg_, bytes);
+    write_file(cfg_, bytes);
     Options o;
     o.packet_dir.fill('\x7F');  // a terminator must be written when text is
     o.packet_dir[0] = '\0';
@@ -176,7 +167,7 @@ TEST_F(ConfigTest, NoticeAndPauseOnlyWhenTheFileOpens) {
   EXPECT_EQ(script().slept_ms(), 0);
   EXPECT_EQ(row_text(0), std::string(80, ' '));
 
-  spit(cfg_, "x\n");
+  write_file(cfg_, "x\n");
   read(o, cfg_);
   EXPECT_EQ(script().slept_ms(), 1000);
   EXPECT_EQ(text_at(0, 0, 41), "READING QUILLPAK.CFG FOR USER DEFAULTS...");
@@ -186,7 +177,7 @@ TEST_F(ConfigTest, NoticeAndPauseOnlyWhenTheFileOpens) {
 
 TEST_F(ConfigTest, AFileThatCannotBeWrittenIsNotRead) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  spit(cfg_, "/pk/\nY\n");
+  write_file(cfg_, "/pk/\nY\n");
   fs::permissions(cfg_, fs::perms::owner_read);
   Options o;
   read(o, cfg_);
@@ -196,18 +187,18 @@ TEST_F(ConfigTest, AFileThatCannotBeWrittenIsNotRead) {
 
 TEST_F(ConfigTest, AReadOnlyFileIsNotReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  spit(cfg_, "/pk/\r\n");
+  write_file(cfg_, "/pk/\r\n");
   fs::permissions(cfg_, fs::perms::owner_read);
   EXPECT_FALSE(write_config(cfg_, "new", "N", "e"));
-  EXPECT_EQ(slurp(cfg_), "/pk/\r\n");
+  EXPECT_EQ(read_file(cfg_), "/pk/\r\n");
   fs::permissions(cfg_, fs::perms::owner_all);
 }
 
 TEST_F(ConfigTest, WrittenInTextMode) {
   ASSERT_TRUE(write_config(cfg_, "C:\\P\\\r", "Y", "ed %1\r"));
-  EXPECT_EQ(slurp(cfg_), "C:\\P\\\r\r\nY\r\ned %1\r\r\n");
+  EXPECT_EQ(read_file(cfg_), "C:\\P\\\r\r\nY\r\ned %1\r\r\n");
   ASSERT_TRUE(write_config(cfg_, "a\nb", "", "full"));
-  EXPECT_EQ(slurp(cfg_), "a\r\nb\r\n\r\nfull\r\n") << "every LF becomes CR LF";
+  EXPECT_EQ(read_file(cfg_), "a\r\nb\r\n\r\nfull\r\n") << "every LF becomes CR LF";
 }
 
 TEST_F(ConfigTest, RoundTripTurnsTheLineEndsIntoLineFeeds) {
@@ -225,13 +216,13 @@ TEST_F(ConfigTest, RoundTripTurnsTheLineEndsIntoLineFeeds) {
 }
 
 TEST_F(ConfigTest, ReplacingKeepsTheModeAndTheLink) {
-  spit(cfg_, "old\n");
+  write_file(cfg_, "old\n");
   fs::permissions(cfg_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const fs::path link = dir_ / "link.cfg";
   fs::create_symlink(cfg_, link);
   ASSERT_TRUE(write_config(link, "new\r", "N", "e\r"));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(slurp(cfg_), "new\r\r\nN\r\ne\r\r\n");
+  EXPECT_EQ(read_file(cfg_), "new\r\r\nN\r\ne\r\r\n");
   EXPECT_EQ(fs::status(cfg_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
@@ -240,12 +231,12 @@ TEST_F(ConfigTest, ReplacingKeepsTheModeAndTheLink) {
 
 TEST_F(ConfigTest, FailedWritesLeaveTheOldFile) {
   EXPECT_FALSE(write_config(dir_ / "no-such-dir" / "quillpak.cfg", "a", "b", "c"));
-  spit(dir_ / "plain-file", "x");
+  write_file(dir_ / "plain-file", "x");
   EXPECT_FALSE(write_config(dir_ / "plain-file" / "quillpak.cfg", "a", "b", "c"));
 
   // A full disk: the file size limit stops the write part-way.
   const std::string old = "C:\\OLD\\\r\nY\r\nold %1\r\n";
-  spit(cfg_, old);
+  write_file(cfg_, old);
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto* previous = ::signal(SIGXFSZ, SIG_IGN);
@@ -256,7 +247,7 @@ TEST_F(ConfigTest, FailedWritesLeaveTheOldFile) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previous);
   EXPECT_FALSE(wrote);
-  EXPECT_EQ(slurp(cfg_), old);
+  EXPECT_EQ(read_file(cfg_), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
       << "no temporary file left";
 }
@@ -269,7 +260,7 @@ class OptionsScreenTest : public ConfigTest {
     std::strcpy(o_.packet_dir.data(), "/old/\n");
     std::strcpy(o_.delete_after.data(), "N\n");
     std::strcpy(o_.editor_cmd.data(), "old %1\n");
-    spit(cfg_, "/old/\r\nN\r\nold %1\r\n");
+    write_file(cfg_, "/old/\r\nN\r\nold %1\r\n");
   }
   Options o_;
 };
@@ -319,7 +310,7 @@ TEST_F(OptionsScreenTest, ScreenAndPrompts) {
   EXPECT_STREQ(o_.packet_dir.data(), "/pk/\r");
   EXPECT_STREQ(o_.delete_after.data(), "y");
   EXPECT_STREQ(o_.editor_cmd.data(), "vi %1\r");
-  EXPECT_EQ(slurp(cfg_), "/pk/\r\r\ny\r\nvi %1\r\r\n");
+  EXPECT_EQ(read_file(cfg_), "/pk/\r\r\ny\r\nvi %1\r\r\n");
 }
 
 TEST_F(OptionsScreenTest, TheEnterAfterAOneLetterAnswerIsIgnored) {
@@ -328,7 +319,7 @@ TEST_F(OptionsScreenTest, TheEnterAfterAOneLetterAnswerIsIgnored) {
   run();
   EXPECT_STREQ(o_.delete_after.data(), "Y");
   EXPECT_STREQ(o_.editor_cmd.data(), "x\r");
-  EXPECT_EQ(slurp(cfg_), "/pk/\r\r\nY\r\nx\r\r\n");
+  EXPECT_EQ(read_file(cfg_), "/pk/\r\r\nY\r\nx\r\r\n");
 }
 
 TEST_F(OptionsScreenTest, BlankAndFullDirectories) {
@@ -340,7 +331,7 @@ TEST_F(OptionsScreenTest, BlankAndFullDirectories) {
   script().text(full).key(kEnter).text("N").key(kEnter).text("e").key(kEnter);
   run();
   EXPECT_EQ(std::string(o_.packet_dir.data()), full) << "all 70, no CR";
-  EXPECT_EQ(slurp(cfg_), full + "\r\nN\r\ne\r\r\n");
+  EXPECT_EQ(read_file(cfg_), full + "\r\nN\r\ne\r\r\n");
 }
 
 TEST_F(OptionsScreenTest, EscapeAtEachPrompt) {
@@ -363,7 +354,7 @@ TEST_F(OptionsScreenTest, EscapeAtEachPrompt) {
     EXPECT_STREQ(o_.packet_dir.data(), "/old/\n") << c.what;
     EXPECT_STREQ(o_.delete_after.data(), "N\n") << c.what;
     EXPECT_STREQ(o_.editor_cmd.data(), c.editor_after) << c.what;
-    EXPECT_EQ(slurp(cfg_), "/old/\r\nN\r\nold %1\r\n") << c.what;
+    EXPECT_EQ(read_file(cfg_), "/old/\r\nN\r\nold %1\r\n") << c.what;
     EXPECT_EQ(row_text(10), std::string(80, ' ')) << c.what;
   }
 }
@@ -375,7 +366,7 @@ TEST_F(OptionsScreenTest, AClickEndsTheScreenLikeEsc) {
   script().text("/new/").key(kEnter).click(40, 20);
   run();
   EXPECT_STREQ(o_.packet_dir.data(), "/old/\n");
-  EXPECT_EQ(slurp(cfg_), "/old/\r\nN\r\nold %1\r\n");
+  EXPECT_EQ(read_file(cfg_), "/old/\r\nN\r\nold %1\r\n");
 }
 
 TEST_F(OptionsScreenTest, AnUnwritablePathKeepsTheOptionsInMemory) {

@@ -1,5 +1,8 @@
 #include "support/pc_fixture.hpp"
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/machine.hpp"
 #include "platform/presenter.hpp"
 #include "platform/process.hpp"
@@ -46,6 +49,18 @@ bool attrs_are(int col, int row, int len, std::uint8_t attr) {
     if (p[1] != attr) return false;
   }
   return true;
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 std::string screen_bytes() {

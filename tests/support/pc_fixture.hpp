@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "platform/headless.hpp"
@@ -32,5 +33,9 @@ std::string row_text(int row);
 bool attrs_are(int col, int row, int len, std::uint8_t attr);
 // The displayed page as bytes (character, attribute, ...).
 std::string screen_bytes();
+
+// Whole files as bytes.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+std::string read_file(const std::filesystem::path& path);
 
 }  // namespace testing_pc

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "reader/app.hpp"
 
@@ -27,18 +25,6 @@ void ReaderTest::TearDown() {
                                std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(dir_, ec);
   WnTest::TearDown();
-}
-
-void ReaderTest::write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReaderTest::read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::string ReaderTest::messages(std::string_view description) {

@@ -17,8 +17,6 @@ class ReaderTest : public WnTest {
   void TearDown() override;
 
   const std::filesystem::path& dir() const { return dir_; }
-  static void write_file(const std::filesystem::path& path, std::string_view bytes);
-  static std::string read_file(const std::filesystem::path& path);
   // A message file from a packet description.
   static std::string messages(std::string_view description);
 
