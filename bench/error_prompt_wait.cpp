@@ -5,10 +5,10 @@
 // ("Press Ctrl-C to exit, Enter to continue?") and ends after Enter.
 #include <cstdio>
 
-#include "platform/machine.hpp"
-#include "platform/presenter.hpp"
-#include "platform/process.hpp"
-#include "platform/terminal.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/presenter.hpp"
+#include "platform/pc/process.hpp"
+#include "platform/terminal/terminal.hpp"
 #include "wnlib/wnlib.hpp"
 
 int main() {

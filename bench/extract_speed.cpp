@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/extract.hpp"
+#include "platform/extract/extract.hpp"
 #include "tools/packet/packet_builder.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/console.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/video.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {

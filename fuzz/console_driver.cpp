@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "fuzz/fresh_pc.hpp"
-#include "platform/console.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/video.hpp"
 
 namespace {
 

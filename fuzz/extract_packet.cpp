@@ -9,7 +9,7 @@
 
 #include "fuzz/fresh_pc.hpp"
 #include "fuzz/scratch_dir.hpp"
-#include "platform/extract.hpp"
+#include "platform/extract/extract.hpp"
 
 namespace {
 

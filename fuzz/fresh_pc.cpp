@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "fuzz/scratch_dir.hpp"
-#include "platform/machine.hpp"
-#include "platform/presenter.hpp"
-#include "platform/process.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/presenter.hpp"
+#include "platform/pc/process.hpp"
 #include "reader/app.hpp"
 #include "wnlib/wnlib.hpp"
 

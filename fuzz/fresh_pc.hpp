@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/headless.hpp"
+#include "platform/pc/headless.hpp"
 
 namespace fuzz {
 

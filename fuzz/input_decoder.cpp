@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input_decoder.hpp"
+#include "platform/terminal/input_decoder.hpp"
 
 namespace {
 

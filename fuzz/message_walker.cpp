@@ -13,8 +13,8 @@
 #include "fuzz/fresh_pc.hpp"
 #include "fuzz/reader_keys.hpp"
 #include "fuzz/scratch_dir.hpp"
-#include "platform/file.hpp"
-#include "platform/process.hpp"
+#include "platform/pc/file.hpp"
+#include "platform/pc/process.hpp"
 #include "reader/app.hpp"
 #include "reader/message_file.hpp"
 

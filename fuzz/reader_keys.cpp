@@ -1,6 +1,6 @@
 #include "fuzz/reader_keys.hpp"
 
-#include "platform/keyboard.hpp"
+#include "platform/pc/keyboard.hpp"
 
 namespace fuzz {
 namespace {

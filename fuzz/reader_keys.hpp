@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/headless.hpp"
+#include "platform/pc/headless.hpp"
 
 namespace fuzz {
 

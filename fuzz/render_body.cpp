@@ -7,7 +7,7 @@
 #include <span>
 
 #include "fuzz/fresh_pc.hpp"
-#include "platform/console.hpp"
+#include "platform/pc/console.hpp"
 #include "reader/app.hpp"
 #include "reader/body.hpp"
 #include "wnlib/wnlib.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/dos.hpp"
 #include "reader/escapes.hpp"
 #include "reader/menu.hpp"
 #include "reader/mouse_helpers.hpp"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/console.hpp"
+#include "platform/pc/console.hpp"
 #include "reader/escapes.hpp"
 #include "wnlib/wnlib.hpp"
 

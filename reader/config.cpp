@@ -13,9 +13,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/file.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/dos.hpp"
+#include "platform/pc/file.hpp"
 #include "reader/input_line.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "screen/screen.hpp"

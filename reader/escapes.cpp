@@ -1,7 +1,7 @@
 // Escape sequences and the colour-code table.
 #include "reader/escapes.hpp"
 
-#include "platform/console.hpp"
+#include "platform/pc/console.hpp"
 #include "reader/app.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/file.hpp"
+#include "platform/pc/file.hpp"
 #include "reader/msg_header.hpp"
 
 class HeaderWalk {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/spawn.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/dos.hpp"
+#include "platform/pc/spawn.hpp"
 #include "reader/escapes.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/screen_save.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/console.hpp"
+#include "platform/pc/console.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "screen/screen.hpp"
 

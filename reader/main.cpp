@@ -10,11 +10,11 @@
 #include <string>
 #include <system_error>
 
-#include "platform/dos.hpp"
-#include "platform/machine.hpp"
-#include "platform/presenter.hpp"
-#include "platform/process.hpp"
-#include "platform/terminal.hpp"
+#include "platform/pc/dos.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/presenter.hpp"
+#include "platform/pc/process.hpp"
+#include "platform/terminal/terminal.hpp"
 #include "reader/app.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/console.hpp"
+#include "platform/pc/console.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "screen/screen.hpp"
 

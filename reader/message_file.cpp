@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/process.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/process.hpp"
 #include "reader/header_walk.hpp"
 #include "reader/reader_screen.hpp"
 #include "reader/reply.hpp"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/file.hpp"
+#include "platform/pc/file.hpp"
 #include "reader/msg_header.hpp"
 
 // Command codes from the reader to the loop.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/file.hpp"
+#include "platform/pc/file.hpp"
 
 constexpr int kHeaderBytes = 172;
 constexpr int kTitleField = 81;

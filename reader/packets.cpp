@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos.hpp"
-#include "platform/extract.hpp"
-#include "platform/file.hpp"
+#include "platform/pc/dos.hpp"
+#include "platform/extract/extract.hpp"
+#include "platform/pc/file.hpp"
 #include "reader/message_file.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/pick_lists.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/keyboard.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "reader/header_walk.hpp"
 #include "reader/message_file.hpp"
 #include "reader/mouse_helpers.hpp"

@@ -1,7 +1,7 @@
 // Pick lists: a marker moved over the lines of a list window; the sub list
 // and the title list of the message file.
 #pragma once
-#include "platform/file.hpp"
+#include "platform/pc/file.hpp"
 
 // The chosen entry from 0, or -1 when the user leaves with ESC, Q or q.
 int pick_list(int window, int entries);

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/dos.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "reader/body.hpp"
 #include "reader/escapes.hpp"
 #include "reader/help_shell.hpp"

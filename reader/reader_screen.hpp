@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/file.hpp"
+#include "platform/pc/file.hpp"
 #include "reader/msg_header.hpp"
 
 // Shows one message and returns what the loop is to do next (CMD_QUIT,

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos.hpp"
-#include "platform/file.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/spawn.hpp"
+#include "platform/pc/dos.hpp"
+#include "platform/pc/file.hpp"
+#include "platform/pc/keyboard.hpp"
+#include "platform/pc/spawn.hpp"
 #include "reader/input_line.hpp"
 #include "reader/message_file.hpp"
 #include "reader/mouse_helpers.hpp"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/video.hpp"
+#include "platform/pc/video.hpp"
 
 std::array<std::uint8_t, kScreenSaveBytes> screen_save{};
 

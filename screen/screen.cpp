@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "platform/video.hpp"
+#include "platform/pc/video.hpp"
 
 namespace video = pc::video;
 

@@ -22,15 +22,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/mouse.hpp"
-#include "platform/presenter.hpp"
-#include "platform/process.hpp"
-#include "platform/spawn.hpp"
-#include "platform/terminal.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/dos.hpp"
+#include "platform/pc/keyboard.hpp"
+#include "platform/pc/mouse.hpp"
+#include "platform/pc/presenter.hpp"
+#include "platform/pc/process.hpp"
+#include "platform/pc/spawn.hpp"
+#include "platform/terminal/terminal.hpp"
+#include "platform/pc/video.hpp"
 
 namespace {
 

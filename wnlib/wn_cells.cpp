@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/console.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/video.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/console.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/video.hpp"
 #include "wnlib/wnlib.hpp"
 
 wn_record* wn_table[WN_MAXWINDOWS + 1];

@@ -3,7 +3,7 @@
 // the notice on a terminal too small.
 #include <gtest/gtest.h>
 
-#include "platform/cp437.hpp"
+#include "platform/pc/cp437.hpp"
 #include "probe_session.hpp"
 
 namespace e2e {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hostile/hostile_archives.hpp"
-#include "platform/extract.hpp"
+#include "platform/extract/extract.hpp"
 
 namespace fs = std::filesystem;
 namespace ex = pc::extract;

@@ -14,8 +14,8 @@
 
 #include "hostile/hostile_archives.hpp"
 #include "hostile/scratch_mount.hpp"
-#include "platform/headless.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/pc/headless.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "reader/packets.hpp"
 #include "support/reader_fixture.hpp"
 #include "tools/packet/packet_builder.hpp"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/pc/headless.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "reader/packets.hpp"
 #include "support/reader_fixture.hpp"
 #include "tools/packet/packet_builder.hpp"

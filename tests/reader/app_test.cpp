@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/mouse.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/dos.hpp"
+#include "platform/pc/keyboard.hpp"
+#include "platform/pc/mouse.hpp"
+#include "platform/pc/video.hpp"
 #include "reader/app.hpp"
 #include "reader/menu.hpp"
 #include "support/wn_fixture.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.hpp"
+#include "platform/pc/console.hpp"
 #include "reader/app.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"

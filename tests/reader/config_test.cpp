@@ -17,10 +17,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/console.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/mouse.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/keyboard.hpp"
+#include "platform/pc/mouse.hpp"
+#include "platform/pc/video.hpp"
 #include "reader/app.hpp"
 #include "reader/config.hpp"
 #include "support/pc_fixture.hpp"

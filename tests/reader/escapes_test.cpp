@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/console.hpp"
+#include "platform/pc/console.hpp"
 #include "reader/app.hpp"
 #include "reader/escapes.hpp"
 #include "support/pc_fixture.hpp"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/mouse.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/keyboard.hpp"
+#include "platform/pc/mouse.hpp"
+#include "platform/pc/video.hpp"
 #include "reader/app.hpp"
 #include "reader/input_line.hpp"
 #include "support/pc_fixture.hpp"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/mouse.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/keyboard.hpp"
+#include "platform/pc/mouse.hpp"
 #include "reader/app.hpp"
 #include "reader/menu.hpp"
 #include "support/pc_fixture.hpp"

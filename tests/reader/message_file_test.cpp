@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/keyboard.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "support/reader_fixture.hpp"
 
 using namespace testing_pc;

@@ -2,8 +2,8 @@
 // release, the menu item under the pointer, pointer ranges.
 #include <gtest/gtest.h>
 
-#include "platform/mouse.hpp"
-#include "platform/wait.hpp"
+#include "platform/pc/mouse.hpp"
+#include "platform/pc/wait.hpp"
 #include "reader/app.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "support/pc_fixture.hpp"

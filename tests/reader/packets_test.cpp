@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/file.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/pc/file.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "support/reader_fixture.hpp"
 #include "tools/packet/packet_builder.hpp"
 #include "wnlib/wnlib.hpp"

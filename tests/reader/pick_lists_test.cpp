@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "reader/message_file.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/console.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/keyboard.hpp"
+#include "platform/pc/video.hpp"
 #include "reader/app.hpp"
 #include "reader/body.hpp"
 #include "reader/message_file.hpp"

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/keyboard.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "reader/message_file.hpp"
 #include "support/reader_fixture.hpp"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/video.hpp"
+#include "platform/pc/video.hpp"
 #include "screen/screen.hpp"
 #include "support/pc_fixture.hpp"
 

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/machine.hpp"
-#include "platform/presenter.hpp"
-#include "platform/process.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/presenter.hpp"
+#include "platform/pc/process.hpp"
+#include "platform/pc/video.hpp"
 
 namespace testing_pc {
 

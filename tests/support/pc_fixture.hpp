@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/headless.hpp"
+#include "platform/pc/headless.hpp"
 
 namespace testing_pc {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.hpp"
+#include "platform/pc/video.hpp"
 #include "support/wn_fixture.hpp"
 #include "wn_testkit.hpp"
 #include "wnlib/wnlib.hpp"

@@ -1,8 +1,8 @@
 // Cell transfer by the three update methods.
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/video.hpp"
 #include "support/wn_fixture.hpp"
 #include "wn_testkit.hpp"
 #include "wnlib/wnlib.hpp"

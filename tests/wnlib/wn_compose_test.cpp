@@ -1,7 +1,7 @@
 // Freeze and defrost, pane updates, the save-under and the refresh.
 #include <vector>
 
-#include "platform/video.hpp"
+#include "platform/pc/video.hpp"
 #include "support/wn_fixture.hpp"
 #include "wn_testkit.hpp"
 #include "wnlib/wnlib.hpp"

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/video.hpp"
 #include "support/wn_fixture.hpp"
 #include "wn_testkit.hpp"
 #include "wnlib/wnlib.hpp"

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/mouse.hpp"
-#include "platform/process.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/keyboard.hpp"
+#include "platform/pc/mouse.hpp"
+#include "platform/pc/process.hpp"
+#include "platform/pc/video.hpp"
 #include "support/wn_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/video.hpp"
+#include "platform/pc/video.hpp"
 
 namespace wn_testkit {
 

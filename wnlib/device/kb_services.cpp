@@ -1,7 +1,7 @@
 // Keyboard services over the keyboard BIOS.
 #include "wnlib/device/kb_services.hpp"
 
-#include "platform/keyboard.hpp"
+#include "platform/pc/keyboard.hpp"
 
 std::uint16_t kb_getkey() { return pc::keyboard::read(); }
 

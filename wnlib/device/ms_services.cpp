@@ -2,7 +2,7 @@
 // hands back what it returns.
 #include "wnlib/device/ms_services.hpp"
 
-#include "platform/mouse.hpp"
+#include "platform/pc/mouse.hpp"
 #include "wnlib/wn_types.hpp"
 
 int ms_installed = 0;

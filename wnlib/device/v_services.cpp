@@ -2,8 +2,8 @@
 // cursor position goes out as an escape sequence.
 #include "wnlib/device/v_services.hpp"
 
-#include "platform/console.hpp"
-#include "platform/video.hpp"
+#include "platform/pc/console.hpp"
+#include "platform/pc/video.hpp"
 #include "wnlib/wnlib.hpp"
 
 std::uint8_t v_curstart = 6;

@@ -1,0 +1,78 @@
+// The name rules of packet extraction.
+#include "platform/extract/extract_names.hpp"
+
+#include <algorithm>
+
+namespace pc::extract {
+namespace {
+
+constexpr std::size_t max_name_bytes = 255;
+constexpr std::size_t max_shown_bytes = 60;
+
+bool is_control(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+std::string_view drop_dot_slash(std::string_view name) {
+  while (name.size() > 2 && name.substr(0, 2) == "./") name.remove_prefix(2);
+  return name;
+}
+
+bool has_dotdot_component(std::string_view name) {
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    if (name.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+CheckedName check_name(std::string_view entry_name) {
+  if (entry_name.empty()) return {{}, "empty name"};
+  if (is_separator(entry_name.front())) return {{}, "absolute path"};
+  if (has_dotdot_component(entry_name)) return {{}, "path outside the directory"};
+  if (std::any_of(entry_name.begin(), entry_name.end(), is_control)) {
+    return {{}, "control character in name"};
+  }
+  const std::string_view name = drop_dot_slash(entry_name);
+  if (std::any_of(name.begin(), name.end(), is_separator)) {
+    return {{}, "name has a directory part"};
+  }
+  if (name == ".") return {{}, "not a file name"};
+  if (name.size() > max_name_bytes) return {{}, "name too long"};
+  return {std::string(name), {}};
+}
+
+std::string plain_directory_name(std::string_view entry_name) {
+  while (!entry_name.empty() && entry_name.back() == '/') entry_name.remove_suffix(1);
+  CheckedName c = check_name(entry_name);
+  return c.why.empty() ? std::move(c.name) : std::string();
+}
+
+std::string name_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+std::string shown_name(std::string_view entry_name) {
+  std::string shown(entry_name.substr(0, max_shown_bytes));
+  std::replace_if(shown.begin(), shown.end(), is_control, '?');
+  if (entry_name.size() > max_shown_bytes) shown += "...";
+  return shown;
+}
+
+std::string refusal(std::string_view entry_name, std::string_view why) {
+  return shown_name(entry_name) + " (" + std::string(why) + ")";
+}
+
+}  // namespace pc::extract

@@ -1,0 +1,171 @@
+// The outside unzip program: found on PATH, run as an argument list in a
+// session of its own (no terminal to ask for a password on), stdin, stdout
+// and stderr on /dev/null, its option variables removed from the environment.
+#include "platform/extract/extract_unzip.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+extern char** environ;
+
+namespace pc::extract::unzip {
+namespace {
+
+constexpr int archive_child_fd = 3;
+// The archive reaches unzip through this name: the very file libarchive read,
+// and a name unzip cannot take for a wild card or an option.
+constexpr const char* archive_child_path = "/proc/self/fd/3";
+
+bool is_executable_file(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// unzip reads default options from UNZIP and UNZIPOPT (ZIPINFO* for zipinfo).
+std::vector<std::string> child_environment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view var(*e);
+    if (var.starts_with("UNZIP") || var.starts_with("ZIPINFO")) continue;
+    env.emplace_back(var);
+  }
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  p.reserve(strings.size() + 1);
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void exec_child(const char* program, char* const* argv, char* const* envp,
+                             int archive_fd, int dir_fd, rlim_t max_file_bytes) {
+  setsid();
+  if (fchdir(dir_fd) != 0) _exit(127);
+  const int archive = fcntl(archive_fd, F_DUPFD, 10);
+  const int null = open("/dev/null", O_RDWR);
+  if (archive < 0 || null < 0) _exit(127);
+  if (dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
+  if (dup2(archive, archive_child_fd) < 0) _exit(127);
+  close_range(archive_child_fd + 1, ~0U, 0);
+  const struct rlimit limit {max_file_bytes, max_file_bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGXFSZ, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(program, argv, envp);
+  _exit(127);
+}
+
+// unzip says "disk full" for a write refused by the file size limit too: with
+// room to spare it was a member growing past the size it claims.
+Run disk_full(int dir_fd, std::uint64_t max_file_bytes) {
+  struct statvfs fs {};
+  if (fstatvfs(dir_fd, &fs) == 0 &&
+      static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize > max_file_bytes) {
+    return {false, "damaged archive"};
+  }
+  return {false, "disk full"};
+}
+
+Run from_status(int status, int dir_fd, std::uint64_t max_file_bytes) {
+  if (WIFSIGNALED(status)) {
+    // SIGXFSZ: a member grew past the size it claims.
+    return {false, "damaged archive"};
+  }
+  switch (WEXITSTATUS(status)) {
+    case 0:
+    case 1:  // warnings only; the caller checks every file it asked for
+      return {true, {}};
+    case 2:
+    case 3:
+    case 11:  // a member libarchive listed is not there
+      return {false, "damaged archive"};
+    case 9:
+      return {false, "not an archive"};
+    case 50:
+      return disk_full(dir_fd, max_file_bytes);
+    case 81:
+      return {false, "unsupported compression method"};
+    case 82:
+      return {false, "encrypted entry"};
+    case 127:
+      return {false, "cannot run the unzip program"};
+    default:
+      return {false, "the unzip program failed (status " +
+                         std::to_string(WEXITSTATUS(status)) + ")"};
+  }
+}
+
+}  // namespace
+
+std::string find_program() {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    // A relative entry would look in the current directory, where packets
+    // are unpacked.
+    if (!dir.starts_with('/')) continue;
+    std::string candidate = std::string(dir) + "/unzip";
+    if (is_executable_file(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::string literal_pattern(std::string_view member) {
+  std::string pattern;
+  pattern.reserve(member.size() + 2);
+  for (std::size_t i = 0; i < member.size(); ++i) {
+    const char c = member[i];
+    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\' || (c == '-' && i == 0)) {
+      pattern += '\\';
+    }
+    pattern += c;
+  }
+  return pattern;
+}
+
+Run run(const std::string& program, int archive_fd, int dir_fd,
+        const std::vector<std::string>& members, std::uint64_t max_file_bytes) {
+  // -qq quiet, -n never overwrite (a repeated member keeps its first copy);
+  // no -X (owners), -K (setuid bits), -: (.. paths) or -a (text conversion).
+  std::vector<std::string> args{"unzip", "-qq", "-n", archive_child_path};
+  for (const std::string& m : members) args.push_back(literal_pattern(m));
+  std::vector<std::string> env = child_environment();
+  std::vector<char*> argv = pointers(args);
+  std::vector<char*> envp = pointers(env);
+
+  const pid_t pid = fork();
+  if (pid < 0) return {false, "cannot run the unzip program"};
+  if (pid == 0) {
+    exec_child(program.c_str(), argv.data(), envp.data(), archive_fd, dir_fd,
+               static_cast<rlim_t>(max_file_bytes));
+  }
+  int status = 0;
+  pid_t w;
+  do {
+    w = waitpid(pid, &status, 0);
+  } while (w < 0 && errno == EINTR);
+  if (w != pid) return {false, "cannot run the unzip program"};
+  return from_status(status, dir_fd, max_file_bytes);
+}
+
+}  // namespace pc::extract::unzip

@@ -1,0 +1,386 @@
+// The console: standard output through an ANSI driver into video memory, and
+// the direct console input and output routines.
+#include "platform/pc/console.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/pc/cp437.hpp"
+#include "platform/pc/keyboard.hpp"
+#include "platform/pc/process.hpp"
+#include "platform/pc/video.hpp"
+#include "platform/pc/wait.hpp"
+
+namespace pc::console {
+namespace {
+
+constexpr std::size_t kMaxSequence = 64;  // longer sequences are dropped
+constexpr int kExitOnBreak = 130;
+
+// ANSI colour numbers 0-7 (black, red, green, yellow, blue, magenta, cyan,
+// white) as PC colour numbers.
+constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Driver {
+  enum class State { Text, Esc, Csi } state = State::Text;
+  std::string seq;  // parameter and intermediate bytes of a CSI sequence
+  std::uint8_t fg = 7, bg = 0;
+  bool bold = false, blink = false, reverse = false, conceal = false;
+  bool saved = false;
+  std::uint8_t saved_col = 0, saved_row = 0;
+  std::uint8_t text_attr = 0x07;
+  std::uint64_t escapes = 0;
+  std::string* tap = nullptr;
+};
+
+Driver& drv() {
+  static Driver d;
+  return d;
+}
+
+std::uint8_t compose_attr(const Driver& d) {
+  std::uint8_t f = d.fg, b = d.bg;
+  if (d.reverse) std::swap(f, b);
+  if (d.conceal) f = b;
+  return static_cast<std::uint8_t>((d.blink ? 0x80 : 0) | (b << 4) | (d.bold ? 0x08 : 0) | f);
+}
+
+struct Pos {
+  int col, row;
+};
+
+Pos cursor() {
+  const video::CursorInfo c = video::get_cursor(video::active_page());
+  return {c.col, c.row};
+}
+
+void set_cursor(int col, int row) {
+  col = std::clamp(col, 0, video::cols() - 1);
+  row = std::clamp(row, 0, video::rows() - 1);
+  video::set_cursor_pos(video::active_page(), static_cast<std::uint8_t>(row),
+                        static_cast<std::uint8_t>(col));
+}
+
+void line_feed(Pos& p, std::uint8_t attr) {
+  if (++p.row >= video::rows()) {
+    p.row = video::rows() - 1;
+    video::scroll_up(1, attr, 0, 0, static_cast<std::uint8_t>(video::rows() - 1),
+                     static_cast<std::uint8_t>(video::cols() - 1));
+  }
+}
+
+// One byte of DOS console output: controls act, anything else is a glyph at
+// the cursor, and writing the last column wraps at once.
+void tty_byte(std::uint8_t c, std::uint8_t attr) {
+  Pos p = cursor();
+  p.col = std::min(p.col, video::cols() - 1);
+  p.row = std::min(p.row, video::rows() - 1);
+  switch (c) {
+    case '\r':
+      p.col = 0;
+      break;
+    case '\n':
+      line_feed(p, attr);
+      break;
+    case '\b':
+      if (p.col > 0) --p.col;
+      break;
+    case '\a':
+      break;
+    case '\t':
+      do {
+        set_cursor(p.col, p.row);
+        video::write_char_attr(video::active_page(), ' ', attr, 1);
+        if (++p.col >= video::cols()) {
+          p.col = 0;
+          line_feed(p, attr);
+          break;
+        }
+      } while (p.col % 8 != 0);
+      break;
+    default:
+      set_cursor(p.col, p.row);
+      video::write_char_attr(video::active_page(), c, attr, 1);
+      if (++p.col >= video::cols()) {
+        p.col = 0;
+        line_feed(p, attr);
+      }
+      break;
+  }
+  set_cursor(p.col, p.row);
+}
+
+std::vector<int> params(const std::string& seq) {
+  std::vector<int> out;
+  int value = -1;
+  for (char ch : seq) {
+    if (ch >= '0' && ch <= '9') {
+      value = std::min((value < 0 ? 0 : value) * 10 + (ch - '0'), 9999);
+    } else if (ch == ';') {
+      out.push_back(value);
+      value = -1;
+    }
+  }
+  out.push_back(value);
+  return out;
+}
+
+int param(const std::vector<int>& ps, std::size_t i, int fallback) {
+  return (i < ps.size() && ps[i] >= 0) ? ps[i] : fallback;
+}
+
+void sgr(Driver& d, const std::vector<int>& ps) {
+  for (int v : ps) {
+    if (v < 0) v = 0;
+    if (v == 0) {
+      d.fg = 7;
+      d.bg = 0;
+      d.bold = d.blink = d.reverse = d.conceal = false;
+    } else if (v == 1) {
+      d.bold = true;
+    } else if (v == 5) {
+      d.blink = true;
+    } else if (v == 7) {
+      d.reverse = true;
+    } else if (v == 8) {
+      d.conceal = true;
+    } else if (v == 22) {
+      d.bold = false;
+    } else if (v == 25) {
+      d.blink = false;
+    } else if (v == 27) {
+      d.reverse = false;
+    } else if (v >= 30 && v <= 37) {
+      d.fg = kAnsiToPc[v - 30];
+    } else if (v == 39) {
+      d.fg = 7;
+    } else if (v >= 40 && v <= 47) {
+      d.bg = kAnsiToPc[v - 40];
+    } else if (v == 49) {
+      d.bg = 0;
+    }
+  }
+}
+
+void erase(int col, int row, int count, std::uint8_t attr) {
+  if (count <= 0) return;
+  video::set_cursor_pos(video::active_page(), static_cast<std::uint8_t>(row),
+                        static_cast<std::uint8_t>(col));
+  video::write_char_attr(video::active_page(), ' ', attr, static_cast<std::uint16_t>(count));
+}
+
+void csi(Driver& d, char final) {
+  const bool private_mode = !d.seq.empty() && (d.seq[0] == '?' || d.seq[0] == '=');
+  const std::vector<int> ps = params(d.seq);
+  const Pos p = cursor();
+  const int rows = video::rows(), cols = video::cols();
+  const std::uint8_t attr = compose_attr(d);
+  if (private_mode) return;  // mode settings: consumed without effect
+  switch (final) {
+    case 'H':
+    case 'f':
+      set_cursor(param(ps, 1, 1) - 1, param(ps, 0, 1) - 1);
+      break;
+    case 'A':
+      set_cursor(p.col, p.row - std::max(1, param(ps, 0, 1)));
+      break;
+    case 'B':
+      set_cursor(p.col, p.row + std::max(1, param(ps, 0, 1)));
+      break;
+    case 'C':
+      set_cursor(p.col + std::max(1, param(ps, 0, 1)), p.row);
+      break;
+    case 'D':
+      set_cursor(p.col - std::max(1, param(ps, 0, 1)), p.row);
+      break;
+    case 'J': {
+      const int mode = param(ps, 0, 0);
+      if (mode == 2) {
+        video::scroll_up(0, attr, 0, 0, static_cast<std::uint8_t>(rows - 1),
+                         static_cast<std::uint8_t>(cols - 1));
+        set_cursor(0, 0);
+        return;
+      }
+      const int at = p.row * cols + p.col;
+      if (mode == 0) erase(p.col, p.row, rows * cols - at, attr);
+      if (mode == 1) erase(0, 0, at + 1, attr);
+      set_cursor(p.col, p.row);
+      break;
+    }
+    case 'K': {
+      const int mode = param(ps, 0, 0);
+      if (mode == 0) erase(p.col, p.row, cols - p.col, attr);
+      if (mode == 1) erase(0, p.row, p.col + 1, attr);
+      if (mode == 2) erase(0, p.row, cols, attr);
+      set_cursor(p.col, p.row);
+      break;
+    }
+    case 'm':
+      sgr(d, ps);
+      break;
+    case 's':
+      d.saved = true;
+      d.saved_col = static_cast<std::uint8_t>(p.col);
+      d.saved_row = static_cast<std::uint8_t>(p.row);
+      break;
+    case 'u':
+      if (d.saved) set_cursor(d.saved_col, d.saved_row);
+      break;
+    default:
+      break;  // anything else is consumed without effect
+  }
+}
+
+void driver_byte(std::uint8_t c) {
+  Driver& d = drv();
+  switch (d.state) {
+    case Driver::State::Text:
+      if (c == 0x1B) {
+        d.state = Driver::State::Esc;
+        return;
+      }
+      tty_byte(c, compose_attr(d));
+      return;
+    case Driver::State::Esc:
+      if (c == '[') {
+        d.state = Driver::State::Csi;
+        d.seq.clear();
+        return;
+      }
+      // Not a sequence: the ESC shows as its glyph, the byte goes on as usual.
+      d.state = Driver::State::Text;
+      tty_byte(0x1B, compose_attr(d));
+      driver_byte(c);
+      return;
+    case Driver::State::Csi:
+      if (c >= 0x40 && c <= 0x7E) {
+        d.state = Driver::State::Text;
+        csi(d, static_cast<char>(c));
+        return;
+      }
+      if (c < 0x20 || c > 0x7E || d.seq.size() >= kMaxSequence) {
+        // Malformed or endless: the sequence is dropped; a control byte acts.
+        d.state = Driver::State::Text;
+        d.seq.clear();
+        if (c < 0x20 && c != 0x1B) tty_byte(c, compose_attr(d));
+        if (c == 0x1B) d.state = Driver::State::Esc;
+        return;
+      }
+      d.seq += static_cast<char>(c);
+      return;
+  }
+}
+
+}  // namespace
+
+void reset() { drv() = Driver{}; }
+
+void set_tap(std::string* sink) { drv().tap = sink; }
+
+void write(std::string_view bytes) {
+  if (drv().tap) drv().tap->append(bytes);
+  for (char ch : bytes) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    if (c == 0x1B) ++drv().escapes;
+    // Standard output is a text-mode stream: a line feed goes out as CR LF.
+    if (c == '\n') driver_byte('\r');
+    driver_byte(c);
+  }
+}
+
+void put(char c) { write(std::string_view(&c, 1)); }
+
+void vprint(const char* fmt, std::va_list ap) {
+  char buf[1024];
+  std::va_list copy;
+  va_copy(copy, ap);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, copy);
+  va_end(copy);
+  if (n < 0) return;
+  if (static_cast<std::size_t>(n) < sizeof buf) {
+    write(std::string_view(buf, static_cast<std::size_t>(n)));
+    return;
+  }
+  std::string big(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(big.data(), big.size(), fmt, ap);
+  big.pop_back();
+  write(big);
+}
+
+void print(const char* fmt, ...) {
+  std::va_list ap;
+  va_start(ap, fmt);
+  vprint(fmt, ap);
+  va_end(ap);
+}
+
+std::uint8_t ansi_attr() { return compose_attr(drv()); }
+
+std::uint64_t escapes_written() { return drv().escapes; }
+
+void set_text_attr(std::uint8_t attr) { drv().text_attr = attr; }
+std::uint8_t text_attr() { return drv().text_attr; }
+
+void putch(std::uint8_t c) { tty_byte(c, drv().text_attr); }
+
+void cputs(std::string_view bytes) {
+  for (char c : bytes) putch(static_cast<std::uint8_t>(c));
+}
+
+bool kbhit() {
+  if (keyboard::pending_scan() || keyboard::has_key()) return true;
+  wait::poll();
+  return keyboard::pending_scan() || keyboard::has_key();
+}
+
+std::uint8_t getch() { return keyboard::read_byte(); }
+
+std::string read_line() {
+  std::string line;
+  for (;;) {
+    const std::uint16_t code = keyboard::read();
+    const auto ch = static_cast<std::uint8_t>(code & 0xFF);
+    if (code == keyboard::kCtrlC) {
+      write("^C\n");
+      exit_program(kExitOnBreak);
+    }
+    if (ch == '\r') {
+      write("\n");
+      return line;
+    }
+    if (ch == '\b') {
+      if (!line.empty()) {
+        line.pop_back();
+        write("\b \b");
+      }
+      continue;
+    }
+    if (ch >= 0x20) {
+      line += static_cast<char>(ch);
+      put(static_cast<char>(ch));
+    }
+  }
+}
+
+std::string screen_text_utf8() {
+  const std::span<const std::uint8_t> cells = video::displayed();
+  const int rows = video::rows(), cols = video::cols();
+  std::vector<std::string> lines;
+  for (int r = 0; r < rows; ++r) {
+    std::string line;
+    int last = -1;
+    for (int c = 0; c < cols; ++c) {
+      const std::uint8_t ch = cells[(r * cols + c) * 2];
+      if (ch != ' ' && ch != 0) last = c;
+    }
+    for (int c = 0; c <= last; ++c) line += cp437_utf8(cells[(r * cols + c) * 2]);
+    lines.push_back(std::move(line));
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+}  // namespace pc::console

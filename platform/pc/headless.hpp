@@ -1,0 +1,60 @@
+// Presenter for tests: no terminal; keys, mouse events and checks come from a
+// script and are delivered when the program waits.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/pc/presenter.hpp"
+
+namespace pc {
+
+// Thrown when the program waits for input and the script has nothing left.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("headless script exhausted") {}
+};
+
+class HeadlessPresenter : public Presenter {
+ public:
+  // Script steps, delivered in order, one input step per wait.
+  HeadlessPresenter& key(std::uint16_t code);
+  HeadlessPresenter& keys(std::initializer_list<std::uint16_t> codes);
+  HeadlessPresenter& text(std::string_view ascii);  // typed characters
+  HeadlessPresenter& mouse(int col, int row, std::uint16_t buttons);
+  HeadlessPresenter& click(int col, int row);       // press, then release
+  // Runs when the program next waits, before the next input step.
+  HeadlessPresenter& then(std::function<void()> check);
+
+  bool exhausted() const { return steps_.empty(); }
+  std::size_t steps_left() const { return steps_.size(); }
+  void clear() { steps_.clear(); }
+  int frames() const { return frames_; }
+  long slept_ms() const { return slept_ms_; }
+  int children() const { return children_; }
+  bool shut_down() const { return shut_down_; }
+
+  void present() override;
+  bool pump(int timeout_ms) override;
+  void sleep_ms(int ms) override;
+  void release_terminal() override;
+  void reclaim_terminal() override;
+  void shutdown(bool show_console) override;
+
+ private:
+  struct Step {
+    enum Kind { Key, Mouse, Check } kind;
+    std::uint16_t code = 0;
+    int col = 0, row = 0;
+    std::uint16_t buttons = 0;
+    std::function<void()> check;
+  };
+  std::deque<Step> steps_;
+  int frames_ = 0;
+  long slept_ms_ = 0;
+  int children_ = 0;
+  bool shut_down_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,78 @@
+// Child programs: the terminal is handed over, the child waited for, and the
+// terminal taken back.
+#include "platform/pc/spawn.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/pc/presenter.hpp"
+
+namespace pc::spawn {
+namespace {
+
+Result run(const char* file, const std::vector<std::string>& argv, bool search_path) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  Presenter& p = presenter();
+  p.release_terminal();
+
+  // As system() does: the parent ignores the terminal's interrupt keys while
+  // the child owns the terminal.
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+
+  Result r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    if (search_path) {
+      execvp(file, args.data());
+    } else {
+      execv(file, args.data());
+    }
+    _exit(127);
+  }
+  if (pid > 0) {
+    int status = 0;
+    pid_t w;
+    do {
+      w = waitpid(pid, &status, 0);
+    } while (w < 0 && errno == EINTR);
+    if (w == pid) {
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      r.started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    }
+  }
+
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  p.reclaim_terminal();
+  return r;
+}
+
+}  // namespace
+
+Result shell_command(const std::string& command) {
+  return run("/bin/sh", {"sh", "-c", command}, false);
+}
+
+Result program(const std::string& path, const std::vector<std::string>& argv) {
+  const bool search = path.find('/') == std::string::npos;
+  std::vector<std::string> args = argv;
+  if (args.empty()) args.push_back(path);
+  return run(path.c_str(), args, search);
+}
+
+}  // namespace pc::spawn

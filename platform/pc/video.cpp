@@ -1,0 +1,216 @@
+// The video adapter stand-in: two memory windows (colour at B800h, mono at
+// B000h), the BIOS data bytes, the ports and the interrupt 10h services.
+#include "platform/pc/video.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace pc::video {
+namespace {
+
+struct Adapter {
+  std::array<std::uint8_t, kSegmentBytes> colour{};
+  std::array<std::uint8_t, kSegmentBytes> mono{};
+  std::array<std::uint8_t, 256> bda{};
+  int rows = 25;
+  int cols = 80;
+  std::uint8_t page = 0;
+  std::array<std::uint8_t, 8> cur_col{};
+  std::array<std::uint8_t, 8> cur_row{};
+  std::uint8_t shape_start = 6, shape_end = 7;
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> ports;
+  int retrace_waits = 0;
+  bool retrace = false;
+};
+
+Adapter& ad() {
+  static Adapter a;
+  return a;
+}
+
+std::uint8_t mode() { return ad().bda[kBdaVideoMode]; }
+bool mono_mode() { return mode() == 7; }
+
+std::size_t page_bytes() { return static_cast<std::size_t>(ad().rows) * ad().cols * 2; }
+
+// Cells of a page in the current mode's buffer (mono has one page).
+std::span<std::uint8_t> page_cells(std::uint8_t page) {
+  Adapter& a = ad();
+  if (mono_mode()) return {a.mono.data(), std::min(page_bytes(), kSegmentBytes)};
+  std::size_t off = (page_bytes() * page) % 65536;
+  if (off + page_bytes() > kSegmentBytes) off = 0;
+  return {a.colour.data() + off, page_bytes()};
+}
+
+std::uint8_t* cell_at(std::uint8_t page, int row, int col) {
+  return page_cells(page).data() + (static_cast<std::size_t>(row) * ad().cols + col) * 2;
+}
+
+void blank(std::span<std::uint8_t> cells, std::uint8_t attr) {
+  for (std::size_t i = 0; i + 1 < cells.size(); i += 2) {
+    cells[i] = ' ';
+    cells[i + 1] = attr;
+  }
+}
+
+}  // namespace
+
+void reset(bool mono) {
+  Adapter& a = ad();
+  a = Adapter{};
+  a.bda[kBdaVideoMode] = mono ? 7 : 3;
+  if (mono) {
+    a.shape_start = 11;
+    a.shape_end = 12;
+  }
+  blank(a.colour, 0x07);
+  blank(a.mono, 0x07);
+}
+
+std::span<std::uint8_t> segment(std::uint16_t seg) {
+  if (seg == kColourSegment) return ad().colour;
+  if (seg == kMonoSegment) return ad().mono;
+  return {};
+}
+
+int rows() { return ad().rows; }
+int cols() { return ad().cols; }
+
+void set_rows(int r) { ad().rows = std::clamp(r, 1, 50); }
+
+std::span<std::uint8_t> displayed() { return page_cells(ad().page); }
+
+std::uint8_t active_page() { return ad().page; }
+
+std::uint8_t& bda(std::uint16_t offset) { return ad().bda[offset & 0xFF]; }
+
+void port_out(std::uint16_t port, std::uint8_t value) { ad().ports.emplace_back(port, value); }
+
+std::uint8_t port_in(std::uint16_t port) {
+  if (port != 0x3DA) return 0xFF;
+  // The status bit toggles on every read, so a wait for the retrace ends.
+  Adapter& a = ad();
+  a.retrace = !a.retrace;
+  if (a.retrace) ++a.retrace_waits;
+  return a.retrace ? 0x09 : 0x00;
+}
+
+const std::vector<std::pair<std::uint16_t, std::uint8_t>>& port_log() { return ad().ports; }
+void clear_port_log() {
+  ad().ports.clear();
+  ad().retrace_waits = 0;
+}
+int retrace_waits() { return ad().retrace_waits; }
+
+void set_mode(std::uint8_t m) {
+  Adapter& a = ad();
+  m &= 0x7F;
+  a.bda[kBdaVideoMode] = m;
+  a.cols = (m == 0 || m == 1) ? 40 : 80;
+  a.rows = 25;
+  a.page = 0;
+  a.cur_col.fill(0);
+  a.cur_row.fill(0);
+  if (m == 7) {
+    a.shape_start = 11;
+    a.shape_end = 12;
+  } else {
+    a.shape_start = 6;
+    a.shape_end = 7;
+  }
+  blank(a.colour, 0x07);
+  blank(a.mono, 0x07);
+}
+
+void set_cursor_shape(std::uint8_t start, std::uint8_t end) {
+  ad().shape_start = start;
+  ad().shape_end = end;
+}
+
+void set_cursor_pos(std::uint8_t page, std::uint8_t row, std::uint8_t col) {
+  ad().cur_row[page & 7] = row;
+  ad().cur_col[page & 7] = col;
+}
+
+CursorInfo get_cursor(std::uint8_t page) {
+  const Adapter& a = ad();
+  return {a.cur_col[page & 7], a.cur_row[page & 7], a.shape_start, a.shape_end};
+}
+
+void set_active_page(std::uint8_t page) {
+  if (!mono_mode()) ad().page = page & 7;
+}
+
+namespace {
+
+struct Rect {
+  int top, left, bottom, right;
+};
+
+// The BIOS clips the rectangle to the screen.
+Rect clip(std::uint8_t top, std::uint8_t left, std::uint8_t bottom, std::uint8_t right) {
+  Rect r{top, left, std::min<int>(bottom, rows() - 1), std::min<int>(right, cols() - 1)};
+  return r;
+}
+
+void scroll(bool up, std::uint8_t lines, std::uint8_t attr, Rect r) {
+  if (r.top > r.bottom || r.left > r.right) return;
+  const int height = r.bottom - r.top + 1;
+  const int width = r.right - r.left + 1;
+  const std::uint8_t page = ad().page;
+  if (lines == 0 || lines >= height) lines = static_cast<std::uint8_t>(height);
+  for (int i = 0; i < height; ++i) {
+    const int row = up ? r.top + i : r.bottom - i;
+    const int src = up ? row + lines : row - lines;
+    std::uint8_t* dst = cell_at(page, row, r.left);
+    if ((up && src <= r.bottom) || (!up && src >= r.top)) {
+      std::copy_n(cell_at(page, src, r.left), width * 2, dst);
+    } else {
+      blank({dst, static_cast<std::size_t>(width) * 2}, attr);
+    }
+  }
+}
+
+}  // namespace
+
+void scroll_up(std::uint8_t lines, std::uint8_t attr, std::uint8_t top, std::uint8_t left,
+               std::uint8_t bottom, std::uint8_t right) {
+  scroll(true, lines, attr, clip(top, left, bottom, right));
+}
+
+void scroll_down(std::uint8_t lines, std::uint8_t attr, std::uint8_t top, std::uint8_t left,
+                 std::uint8_t bottom, std::uint8_t right) {
+  scroll(false, lines, attr, clip(top, left, bottom, right));
+}
+
+std::uint16_t read_char_attr(std::uint8_t page) {
+  const CursorInfo c = get_cursor(page);
+  if (c.row >= rows() || c.col >= cols()) return 0;
+  const std::uint8_t* p = cell_at(page, c.row, c.col);
+  return static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+}
+
+void write_char_attr(std::uint8_t page, std::uint8_t ch, std::uint8_t attr, std::uint16_t count) {
+  const CursorInfo c = get_cursor(page);
+  if (c.row >= rows() || c.col >= cols()) return;
+  // The BIOS writes count cells from the cursor without moving it, running on
+  // into the next rows, and stops at the end of the page.
+  std::span<std::uint8_t> cells = page_cells(page);
+  std::size_t at = (static_cast<std::size_t>(c.row) * cols() + c.col) * 2;
+  for (std::uint16_t i = 0; i < count && at + 1 < cells.size(); ++i, at += 2) {
+    cells[at] = ch;
+    cells[at + 1] = attr;
+  }
+}
+
+ModeInfo get_mode() {
+  return {mode(), static_cast<std::uint8_t>(cols()), ad().page};
+}
+
+HardwareCursor hardware_cursor() {
+  const CursorInfo c = get_cursor(ad().page);
+  const bool on_screen = c.row < rows() && c.col < cols();
+  return {c.col, c.row, on_screen && (c.start & 0x20) == 0};
+}
+
+}  // namespace pc::video

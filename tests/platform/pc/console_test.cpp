@@ -1,0 +1,86 @@
+#include "platform/pc/console.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/pc/video.hpp"
+#include "support/pc_fixture.hpp"
+
+using namespace testing_pc;
+namespace console = pc::console;
+
+class ConsoleTest : public PcTest {};
+
+TEST_F(ConsoleTest, CursorPositionAndColoursLandInCells) {
+  console::write("\x1b[3;5HA\x1b[1;31mB\x1b[0;44mC\x1b[7mD");
+  EXPECT_EQ(text_at(4, 2, 4), "ABCD");
+  EXPECT_EQ(attr_at(4, 2), 0x07);
+  EXPECT_EQ(attr_at(5, 2), 0x0C);  // bright red on black
+  EXPECT_EQ(attr_at(6, 2), 0x17);  // white on blue
+  EXPECT_EQ(attr_at(7, 2), 0x71);  // reversed
+}
+
+TEST_F(ConsoleTest, SgrTable) {
+  struct Case {
+    const char* seq;
+    std::uint8_t attr;
+  } cases[] = {
+      {"\x1b[0m", 0x07},     {"\x1b[1m", 0x0F},     {"\x1b[5m", 0x87},
+      {"\x1b[1;22m", 0x07},  {"\x1b[5;25m", 0x07},  {"\x1b[7;27m", 0x07},
+      {"\x1b[8m", 0x00},     {"\x1b[32;45m", 0x52}, {"\x1b[33;46m", 0x36},
+      {"\x1b[34;39m", 0x07}, {"\x1b[41;49m", 0x07}, {"\x1b[1;5;36;44m", 0x9B},
+      {"\x1b[m", 0x07},
+  };
+  for (const Case& c : cases) {
+    console::write("\x1b[0m");
+    console::write(c.seq);
+    EXPECT_EQ(console::ansi_attr(), c.attr) << c.seq + 1;
+  }
+}
+
+TEST_F(ConsoleTest, LineEndsWrapAndScroll) {
+  console::write("\x1b[1;80HXY");  // X in the last column wraps at once
+  EXPECT_EQ(char_at(79, 0), 'X');
+  EXPECT_EQ(char_at(0, 1), 'Y');
+  console::write("\x1b[25;1HTOP\n");  // a line feed on the last row scrolls
+  EXPECT_EQ(text_at(0, 23, 3), "TOP");
+  EXPECT_EQ(char_at(0, 0), 'Y');
+  console::write("ab\rc\bd\te");  // the tab writes blanks up to column 8
+  EXPECT_EQ(text_at(0, 24, 9), "d       e");
+}
+
+TEST_F(ConsoleTest, EraseSaveRestore) {
+  console::write("0123456789");
+  console::write("\x1b[1;4H\x1b[K");
+  EXPECT_EQ(text_at(0, 0, 10), "012       ");
+  console::write("\x1b[5;5H\x1b[s\x1b[10;10H\x1b[uZ");
+  EXPECT_EQ(char_at(4, 4), 'Z');
+  console::write("\x1b[44m\x1b[2J");
+  EXPECT_EQ(row_text(0), std::string(80, ' '));
+  EXPECT_EQ(attr_at(40, 12), 0x17);
+  const auto c = pc::video::get_cursor(0);
+  EXPECT_EQ(c.col, 0);
+  EXPECT_EQ(c.row, 0);
+}
+
+TEST_F(ConsoleTest, MalformedSequencesAreDroppedWithoutHarm) {
+  console::write("\x1b[");  // unterminated
+  console::write(std::string(10000, '9'));
+  console::write("\x1b[0mOK");
+  EXPECT_NE(row_text(24).find("9OK "), std::string::npos);  // digits printed, then OK
+  // The flood of digits is not a sequence any more; after it the driver is
+  // back to normal and a later sequence still works.
+  console::write("\x1b[2J\x1b[?25l\x1b[=7h\x1b]0;title\x07X");
+  EXPECT_EQ(console::ansi_attr(), 0x07);
+  EXPECT_EQ(pc::video::get_cursor(0).row, 0);
+  EXPECT_EQ(console::escapes_written(), 6u);
+}
+
+TEST_F(ConsoleTest, TextModeLineFeedAndDirectOutput) {
+  console::print("%s\n%d", "ab", 42);
+  EXPECT_EQ(text_at(0, 0, 2), "ab");
+  EXPECT_EQ(text_at(0, 1, 2), "42");
+  console::set_text_attr(0x1E);
+  console::cputs("\x1b[1m");  // direct output interprets nothing
+  EXPECT_EQ(char_at(2, 1), 0x1B);
+  EXPECT_EQ(attr_at(2, 1), 0x1E);
+}
