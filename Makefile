@@ -6,7 +6,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DQUILLPAK_WERROR=ON
 endif
 
-.PHONY: all setup configure build test demo bench install sanitize fuzz fuzz-smoke clean
+.PHONY: all setup configure build test demo bench install package sanitize fuzz fuzz-smoke clean
 
 all: build
 
@@ -44,6 +44,13 @@ DESTDIR ?=
 
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package (build/quillpak_VERSION_ARCH.deb) of what make install installs.
+package:
+	@scripts/setup package
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quillpak
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD)/quillpak_*.deb
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer; the
 # programs the end-to-end tests start are built the same way. Reports go to
