@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/pc/console.hpp"
+#include "platform/terminal/frame_source.hpp"
 #include "platform/terminal/frame_writer.hpp"
 #include "platform/terminal/input_decoder.hpp"
 #include "platform/pc/keyboard.hpp"
@@ -303,7 +304,6 @@ class TerminalPresenter final : public Presenter {
  private:
   void read_size();
   bool too_small() const;
-  Frame frame() const;
   bool read_input();
   bool deliver();
   void drain_input();
@@ -330,29 +330,6 @@ bool TerminalPresenter::too_small() const {
   return term_rows_ < video::rows() || term_cols_ < video::cols();
 }
 
-Frame TerminalPresenter::frame() const {
-  Frame f;
-  f.rows = video::rows();
-  f.cols = video::cols();
-  const std::span<const std::uint8_t> cells = video::displayed();
-  f.cells.resize(static_cast<std::size_t>(f.rows) * f.cols);
-  for (std::size_t i = 0; i < f.cells.size() && 2 * i + 1 < cells.size(); ++i) {
-    f.cells[i] = static_cast<std::uint16_t>(cells[2 * i + 1] << 8 | cells[2 * i]);
-  }
-  if (mouse::pointer_visible()) {
-    const int col = mouse::state().x / 8, row = mouse::state().y / 8;
-    if (col >= 0 && col < f.cols && row >= 0 && row < f.rows) {
-      std::uint16_t& cell = f.cells[static_cast<std::size_t>(row) * f.cols + col];
-      cell = mouse::pointer_cell(cell);
-    }
-  }
-  const video::HardwareCursor c = video::hardware_cursor();
-  f.cursor_col = c.col;
-  f.cursor_row = c.row;
-  f.cursor_visible = c.visible;
-  return f;
-}
-
 void TerminalPresenter::present() {
   if (shut_ || !tty.up) return;
   if (tty.resized) {
@@ -377,7 +354,7 @@ void TerminalPresenter::present() {
     return;
   }
   notice_shown_ = false;
-  const std::string bytes = writer_.update(frame());
+  const std::string bytes = writer_.update(frame_from_video());
   write_all(tty.out, bytes.data(), bytes.size());
 }
 
