@@ -22,18 +22,11 @@
 #include "platform/terminal/frame_source.hpp"
 #include "platform/terminal/frame_writer.hpp"
 #include "platform/terminal/input_decoder.hpp"
+#include "platform/terminal/terminfo.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/mouse.hpp"
 #include "platform/pc/process.hpp"
 #include "platform/pc/video.hpp"
-
-// The three terminfo queries we make. term.h itself is not included: it
-// defines capability names (buttons, lines, ...) as macros.
-extern "C" {
-int setupterm(const char* term, int fd, int* err);
-char* tigetstr(const char* name);
-int tigetnum(const char* name);
-}
 
 namespace pc {
 namespace {
@@ -210,61 +203,6 @@ void remove_handlers() {
 void at_exit() { restore_everything(); }
 
 // ---- set-up ----
-
-// A terminfo string without its padding ($<5> and the like); "" if absent.
-std::string capability(const char* name, bool have_terminfo) {
-  if (!have_terminfo) return {};
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  std::string out;
-  for (const char* p = s; *p; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end) {
-        p = end;
-        continue;
-      }
-    }
-    out += *p;
-  }
-  return out;
-}
-
-struct Capabilities {
-  ColourMode colours = ColourMode::Colours16;
-  std::string smcup, rmcup, smkx, rmkx, civis, cnorm;
-  bool linux_keypad = false;
-};
-
-Capabilities read_capabilities() {
-  Capabilities caps;
-  int err = 0;
-  const bool have = setupterm(nullptr, tty.out, &err) == 0;
-  const int colours = have ? tigetnum("colors") : 8;
-  const char* no_colour = std::getenv("NO_COLOR");
-  if ((no_colour && *no_colour) || colours < 8) {
-    caps.colours = ColourMode::Mono;
-  } else if (colours < 16) {
-    caps.colours = ColourMode::Colours8;
-  }
-  caps.smcup = capability("smcup", have);
-  caps.rmcup = capability("rmcup", have);
-  caps.smkx = capability("smkx", have);
-  caps.rmkx = capability("rmkx", have);
-  caps.civis = capability("civis", have);
-  caps.cnorm = capability("cnorm", have);
-  if (!have) {
-    caps.smcup = "\x1b[?1049h";
-    caps.rmcup = "\x1b[?1049l";
-  }
-  if (caps.smkx.empty()) caps.smkx = "\x1b[?1h\x1b=";
-  if (caps.rmkx.empty()) caps.rmkx = "\x1b[?1l\x1b>";
-  if (caps.civis.empty()) caps.civis = "\x1b[?25l";
-  if (caps.cnorm.empty()) caps.cnorm = "\x1b[?25h";
-  // The Linux console's F1 is ESC [ [ A; its keypad then has its own keys.
-  caps.linux_keypad = capability("kf1", have) == "\x1b[[A";
-  return caps;
-}
 
 constexpr const char* kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
@@ -513,7 +451,7 @@ bool opened = false;
 std::unique_ptr<Presenter> open_terminal() {
   if (opened || !isatty(tty.in) || !isatty(tty.out)) return nullptr;
   if (tcgetattr(tty.in, &tty.cooked) != 0) return nullptr;
-  const Capabilities caps = read_capabilities();
+  const Capabilities caps = read_capabilities(tty.out);
 
   tty.raw = tty.cooked;
   cfmakeraw(&tty.raw);
