@@ -22,6 +22,7 @@
 #include "platform/terminal/frame_source.hpp"
 #include "platform/terminal/frame_writer.hpp"
 #include "platform/terminal/input_decoder.hpp"
+#include "platform/terminal/input_delivery.hpp"
 #include "platform/terminal/terminfo.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/mouse.hpp"
@@ -248,8 +249,7 @@ class TerminalPresenter final : public Presenter {
 
   FrameWriter writer_;
   InputDecoder decoder_;
-  std::vector<InputEvent> events_;
-  bool buttons_changed_ = false;  // a button change went in since the last block
+  InputDelivery delivery_;
   int term_rows_ = 25, term_cols_ = 80;
   bool notice_shown_ = false;
   bool shut_ = false;
@@ -297,26 +297,15 @@ void TerminalPresenter::present() {
 }
 
 bool TerminalPresenter::deliver() {
-  // Keys queue up, but the mouse is a state: a press and its release that
-  // come close together would cancel out before the program looks. One
-  // button change goes in per block; the next waits until the program has
-  // polled its fill and blocks again.
-  std::size_t taken = 0;
-  while (taken < events_.size()) {
-    const InputEvent& e = events_[taken];
+  const std::vector<InputEvent> events = delivery_.take(mouse::state().buttons);
+  for (const InputEvent& e : events) {
     if (e.kind == InputEvent::Key) {
       keyboard::push(e.code);
-      ++taken;
-      continue;
+    } else {
+      mouse::event(e.col, e.row, e.buttons);
     }
-    const bool change = e.buttons != mouse::state().buttons;
-    if (change && buttons_changed_) break;
-    mouse::event(e.col, e.row, e.buttons);
-    ++taken;
-    if (change) buttons_changed_ = true;
   }
-  events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(taken));
-  return taken > 0;
+  return !events.empty();
 }
 
 // Reads what the terminal has sent (the tty is in VMIN 0 mode: a read never
@@ -328,7 +317,7 @@ bool TerminalPresenter::read_input() {
     const ssize_t n = ::read(tty.in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), events_);
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), delivery_.queue());
     last_byte_ = Clock::now();
     got = true;
     if (static_cast<std::size_t>(n) < sizeof buf) break;
@@ -338,7 +327,7 @@ bool TerminalPresenter::read_input() {
 
 bool TerminalPresenter::pump(int timeout_ms) {
   if (shut_ || !tty.up) return false;
-  if (timeout_ms != 0) buttons_changed_ = false;  // the program waits: it has looked
+  if (timeout_ms != 0) delivery_.program_waits();  // any pump but a bare poll is a wait
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     if (tty.resized || tty.repaint) present();
@@ -354,7 +343,7 @@ bool TerminalPresenter::pump(int timeout_ms) {
       wait_ms = wait_ms < 0 ? delay_left : std::min(wait_ms, delay_left);
     }
 
-    if (!events_.empty() && !buttons_changed_) wait_ms = 0;  // held back by deliver()
+    if (delivery_.can_deliver()) wait_ms = 0;
     pollfd fds[2] = {{tty.in, POLLIN, 0}, {tty.wake_r, POLLIN, 0}};
     const int n = poll(fds, 2, wait_ms);
     if (n < 0 && errno != EINTR) return deliver();
@@ -370,7 +359,7 @@ bool TerminalPresenter::pump(int timeout_ms) {
     }
     if (decoder_.pending() &&
         Clock::now() - last_byte_ >= std::chrono::milliseconds(kEscapeDelayMs)) {
-      decoder_.flush_pending(events_);
+      decoder_.flush_pending(delivery_.queue());
     }
     if (deliver()) return true;
     if (timeout_ms >= 0 && Clock::now() >= deadline) return false;
@@ -398,8 +387,8 @@ void TerminalPresenter::drain_input() {
     if (::read(tty.in, buf, sizeof buf) <= 0) break;
   }
   tcflush(tty.in, TCIFLUSH);
-  decoder_.flush_pending(events_);
-  events_.clear();
+  decoder_.flush_pending(delivery_.queue());
+  delivery_.clear();
 }
 
 void TerminalPresenter::release_terminal() {
