@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/pc/mouse.hpp"
 #include "platform/pc/process.hpp"
 #include "platform/pc/video.hpp"
+#include "platform/terminal/escape_delay.hpp"
 #include "platform/terminal/frame_source.hpp"
 #include "platform/terminal/frame_writer.hpp"
 #include "platform/terminal/input_decoder.hpp"
@@ -27,8 +29,6 @@ namespace pc {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kEscapeDelayMs = 25;
 
 constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
@@ -49,8 +49,8 @@ std::string leave_bytes(const Capabilities& caps) {
 
 class TerminalPresenter final : public Presenter {
  public:
-  explicit TerminalPresenter(const Capabilities& caps)
-      : writer_(FrameWriter::Options{caps.colours, caps.cnorm, caps.civis}) {
+  TerminalPresenter(const Capabilities& caps, int escape_delay)
+      : writer_(FrameWriter::Options{caps.colours, caps.cnorm, caps.civis}), escape_delay_(escape_delay) {
     decoder_.set_linux_keypad(caps.linux_keypad);
     read_size();
   }
@@ -76,6 +76,7 @@ class TerminalPresenter final : public Presenter {
   int term_rows_ = 25, term_cols_ = 80;
   bool notice_shown_ = false;
   bool shut_ = false;
+  const std::chrono::milliseconds escape_delay_;
   Clock::time_point last_byte_{};
 };
 
@@ -155,8 +156,8 @@ bool TerminalPresenter::pump(int timeout_ms) {
       wait_ms = static_cast<int>(std::max<long long>(left, 0));
     }
     if (decoder_.pending()) {
-      const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_byte_).count();
-      const int delay_left = static_cast<int>(std::max<long long>(kEscapeDelayMs - since, 0));
+      const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_byte_);
+      const int delay_left = static_cast<int>(std::max<long long>((escape_delay_ - since).count(), 0));
       wait_ms = wait_ms < 0 ? delay_left : std::min(wait_ms, delay_left);
     }
 
@@ -173,8 +174,7 @@ bool TerminalPresenter::pump(int timeout_ms) {
       case tty::Ready::Nothing:
         break;
     }
-    if (decoder_.pending() &&
-        Clock::now() - last_byte_ >= std::chrono::milliseconds(kEscapeDelayMs)) {
+    if (decoder_.pending() && Clock::now() - last_byte_ >= escape_delay_) {
       decoder_.flush_pending(delivery_.queue());
     }
     if (deliver()) return true;
@@ -232,7 +232,7 @@ std::unique_ptr<Presenter> open_terminal() {
   const Capabilities caps = read_capabilities(tty::out_fd());
   if (!tty::prepare(enter_bytes(caps), leave_bytes(caps))) return nullptr;
   opened = true;
-  auto presenter = std::make_unique<TerminalPresenter>(caps);
+  auto presenter = std::make_unique<TerminalPresenter>(caps, escape_delay_ms(std::getenv("ESCDELAY")));
   tty::start();
   return presenter;
 }
