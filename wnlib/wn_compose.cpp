@@ -156,7 +156,7 @@ void wn_refresh(int w, int t, int dx, int dy, int dw, int dh, int tileonly) {
     if (dy > 0) r.y1 -= dy; else r.y2 -= dy;
     if (dw > 0) r.x2 += dw;
     if (dh > 0) r.y2 += dh;
-    if (w == wn_active && v_method == 1 && wn_frozen == 0) {
+    if (w == wn_active && v_method == V_MEMORY && wn_frozen == 0) {
       wn_putcells(v_screen, wn_compbuf, 1, 1, static_cast<int>(screen_cells()));
       wn_freeze();
       wn_putunder();
@@ -171,7 +171,7 @@ void wn_refresh(int w, int t, int dx, int dy, int dw, int dh, int tileonly) {
   } else if (tileonly && wn_texposed(w, t) && rec->hidden == 0) {
     wn_updatet(w, t);
   } else if (!tileonly && rec->hidden == 0 && wn_exposed(w)) {
-    if (v_method == 1) {
+    if (v_method == V_MEMORY) {
       wn_draww(w);
     } else {
       wn_freeze();

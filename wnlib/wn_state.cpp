@@ -30,7 +30,7 @@ std::uint8_t wn_actattr = 0x0F;
 std::uint8_t wn_inactattr = 0x17;
 std::uint8_t wn_tileattr = 0x0A;
 std::uint8_t wn_errmsgs = 1;
-std::uint8_t v_method = 1;
+std::uint8_t v_method = V_MEMORY;
 std::uint8_t wn_defbars = 3;
 std::uint8_t v_egarows = 0;
 std::uint8_t v_snow = 0;
@@ -134,7 +134,7 @@ int wn_init() {
   wn_background = static_cast<vs_cell*>(wn_alloc(cells * sizeof(vs_cell)));
   if (!wn_background) return WN_NOMEM;
 
-  if (v_method == 3) {
+  if (v_method == V_ANSI) {
     for (std::size_t i = 0; i < cells; ++i) wn_background[i] = {0, 0x0F};
     pc::console::print("\x1b[%s;%sm", "0;37", "40");
   } else {
@@ -227,7 +227,7 @@ void wn_reset_state() {
   wn_inactattr = 0x17;
   wn_tileattr = 0x0A;
   wn_errmsgs = 1;
-  v_method = 1;
+  v_method = V_MEMORY;
   wn_defbars = 3;
   v_egarows = 0;
   v_snow = 0;

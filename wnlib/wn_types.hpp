@@ -78,6 +78,13 @@ struct wn_rect {
   int x1, y1, x2, y2;
 };
 
+// Screen update methods (v_method): how cells reach the screen.
+enum : std::uint8_t {
+  V_MEMORY = 1,  // direct writes into video memory
+  V_BIOS = 2,    // the BIOS cell writer and reader
+  V_ANSI = 3,    // ANSI escape sequences on standard output
+};
+
 // Global state.
 extern wn_record* wn_table[WN_MAXWINDOWS + 1];
 extern int wn_active;
@@ -104,7 +111,7 @@ extern std::uint8_t wn_actattr;
 extern std::uint8_t wn_inactattr;
 extern std::uint8_t wn_tileattr;
 extern std::uint8_t wn_errmsgs;
-extern std::uint8_t v_method;   // 1 video memory, 2 BIOS, 3 ANSI sequences
+extern std::uint8_t v_method;   // one of the update methods below
 extern std::uint8_t wn_defbars;
 extern std::uint8_t v_egarows;
 extern std::uint8_t v_snow;

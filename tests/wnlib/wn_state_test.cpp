@@ -104,7 +104,7 @@ TEST_F(WnStateTest, AnsiMethodBlanksTheBackgroundAndResetsTheColours) {
   pc::console::write("\x1b[1;33;44m");
   std::uint8_t* cells = pc::video::segment(pc::video::kColourSegment).data();
   cells[0] = 'Q';
-  v_method = 3;
+  v_method = V_ANSI;
   const auto escapes = pc::console::escapes_written();
   wn_init();
   for (int i = 0; i < 25 * 80; ++i) {

@@ -67,7 +67,7 @@ void cursor_on() {
 }
 
 void v_gotoxy(int col, int row) {
-  if (v_method == 3) {
+  if (v_method == V_ANSI) {
     pc::console::print("\x1b[%d;%dH", row + 1, col + 1);
     return;
   }
