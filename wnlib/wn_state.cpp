@@ -5,36 +5,37 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/video.hpp"
+#include "wnlib/wn_defaults.hpp"
 #include "wnlib/wnlib.hpp"
 
 wn_record* wn_table[WN_MAXWINDOWS + 1];
-int wn_active = NO_WINDOW;
-int wn_bottom = NO_WINDOW;
-int wn_top = NO_WINDOW;
-int v_cols = 80;
-int v_rows = 25;
-int wn_frozen = 0;
-int wn_zoomed = 0;
-int wn_allocs = 0;
+int wn_active = wn_defaults.active;
+int wn_bottom = wn_defaults.bottom;
+int wn_top = wn_defaults.top;
+int v_cols = wn_defaults.cols;
+int v_rows = wn_defaults.rows;
+int wn_frozen = wn_defaults.frozen;
+int wn_zoomed = wn_defaults.zoomed;
+int wn_allocs = wn_defaults.allocs;
 wn_saverec* wn_saveunder = nullptr;
 vs_cell* v_screen = nullptr;
 vs_cell* v_target = nullptr;
 vs_cell* wn_compbuf = nullptr;
 vs_cell* wn_background = nullptr;
 const std::uint8_t* wn_defborder = nullptr;
-std::uint8_t v_page = 0;
+std::uint8_t v_page = wn_defaults.page;
 wn_record wn_zoomsave_window{};
 wn_tile wn_zoomsave_tile{};
 
-std::uint8_t wn_actattr = 0x0F;
-std::uint8_t wn_inactattr = 0x17;
-std::uint8_t wn_tileattr = 0x0A;
-std::uint8_t wn_errmsgs = 1;
-std::uint8_t v_method = V_MEMORY;
-std::uint8_t wn_defbars = 3;
-std::uint8_t v_egarows = 0;
-std::uint8_t v_snow = 0;
-int v_snowchunk = 150;
+std::uint8_t wn_actattr = wn_defaults.actattr;
+std::uint8_t wn_inactattr = wn_defaults.inactattr;
+std::uint8_t wn_tileattr = wn_defaults.tileattr;
+std::uint8_t wn_errmsgs = wn_defaults.errmsgs;
+std::uint8_t v_method = wn_defaults.method;
+std::uint8_t wn_defbars = wn_defaults.defbars;
+std::uint8_t v_egarows = wn_defaults.egarows;
+std::uint8_t v_snow = wn_defaults.snow;
+int v_snowchunk = wn_defaults.snowchunk;
 
 const std::uint8_t wn_borders[5][13] = {
     {0xC9, 0xBB, 0xBC, 0xC8, 0xCD, 0xBA, 0x20, 0x20, 0x20, 0x20, 0xCD, 0xCC, 0xB9},
@@ -217,24 +218,33 @@ void wn_reset_state() {
   wn_saveunder = nullptr;
   wn_compbuf = wn_background = nullptr;
   v_screen = v_target = nullptr;
-  wn_active = wn_bottom = wn_top = NO_WINDOW;
-  v_cols = 80;
-  v_rows = 25;
-  wn_frozen = wn_zoomed = wn_allocs = 0;
+  const wn_defaults_table& d = wn_defaults;
+  wn_active = d.active;
+  wn_bottom = d.bottom;
+  wn_top = d.top;
+  v_cols = d.cols;
+  v_rows = d.rows;
+  wn_frozen = d.frozen;
+  wn_zoomed = d.zoomed;
+  wn_allocs = d.allocs;
   wn_defborder = nullptr;
-  v_page = 0;
-  wn_actattr = 0x0F;
-  wn_inactattr = 0x17;
-  wn_tileattr = 0x0A;
-  wn_errmsgs = 1;
-  v_method = V_MEMORY;
-  wn_defbars = 3;
-  v_egarows = 0;
-  v_snow = 0;
-  v_snowchunk = 150;
+  v_page = d.page;
+  wn_actattr = d.actattr;
+  wn_inactattr = d.inactattr;
+  wn_tileattr = d.tileattr;
+  wn_errmsgs = d.errmsgs;
+  v_method = d.method;
+  wn_defbars = d.defbars;
+  v_egarows = d.egarows;
+  v_snow = d.snow;
+  v_snowchunk = d.snowchunk;
+  v_curstart = d.curstart;
+  v_curend = d.curend;
+  v_curvisible = d.curvisible;
+  ms_installed = d.ms_installed;
+  ms_xpixels = d.ms_xpixels;
+  ms_ypixels = d.ms_ypixels;
   allocs_until_failure = -1;
-  v_curvisible = 1;
-  ms_installed = 0;
   wn_zoomsave_window = {};
   wn_zoomsave_tile = {};
 }
