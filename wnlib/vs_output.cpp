@@ -25,7 +25,7 @@ int check(int w, int t, int func) {
 }
 
 vs_cell& cell_at(wn_tile* tile, int col, int row) {
-  return tile->cells[static_cast<std::size_t>(row - 1) * tile->vscols + (col - 1)];
+  return tile->cells[wn_cellindex(col, row, tile->vscols)];
 }
 
 bool on_screen(const wn_tile* tile, int col, int row) {
@@ -36,10 +36,10 @@ bool on_screen(const wn_tile* tile, int col, int row) {
 void to_saveunder(int sx, int sy, vs_cell c) {
   wn_saverec* save = wn_saveunder;
   if (!save) return;
-  const int col = sx - save->x;
-  const int row = sy - save->y;
-  if (col < 0 || col >= save->cols || row < 0 || row >= save->rows) return;
-  save->cells[static_cast<std::size_t>(row) * save->cols + col] = c;
+  const int col = sx - save->x + 1;
+  const int row = sy - save->y + 1;
+  if (col < 1 || col > save->cols || row < 1 || row > save->rows) return;
+  save->cells[wn_cellindex(col, row, save->cols)] = c;
 }
 
 }  // namespace

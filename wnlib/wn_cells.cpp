@@ -27,9 +27,7 @@ std::size_t room(int col, int row) {
   return (at < 0 || at >= total) ? 0 : static_cast<std::size_t>(total - at);
 }
 
-std::size_t index_of(int col, int row) {
-  return static_cast<std::size_t>(row - 1) * v_cols + (col - 1);
-}
+std::size_t index_of(int col, int row) { return wn_cellindex(col, row, v_cols); }
 
 void wait_retrace() {
   while ((pc::video::port_in(0x3DA) & 0x08) == 0) {

@@ -120,7 +120,7 @@ int wn_init() {
     v_cols = 80;
     v_rows = v_egarows != 0 ? v_egarows : 25;
   }
-  const std::size_t cells = static_cast<std::size_t>(v_rows) * v_cols;
+  const std::size_t cells = wn_area(v_rows, v_cols);
   if (mode == 7) {
     v_screen = reinterpret_cast<vs_cell*>(pc::video::segment(pc::video::kMonoSegment).data());
   } else {

@@ -73,6 +73,15 @@ struct wn_saverec {
   vs_cell* cells;
 };
 
+// Cells in rows x cols, and the index of the cell (col, row), counted from 1,
+// in a buffer of rows `cols` cells wide.
+constexpr std::size_t wn_area(int rows, int cols) {
+  return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+}
+constexpr std::size_t wn_cellindex(int col, int row, int cols) {
+  return wn_area(row - 1, cols) + static_cast<std::size_t>(col - 1);
+}
+
 // Frame and pane rectangles, inclusive, screen coordinates from 1.
 struct wn_rect {
   int x1, y1, x2, y2;
