@@ -154,13 +154,15 @@ int wn_newhandle() {
   return NO_WINDOW;
 }
 
+bool wn_allocfails() {
+  if (allocs_until_failure == 0) return true;
+  if (allocs_until_failure > 0) --allocs_until_failure;
+  return false;
+}
+
 void* wn_alloc(std::size_t size) {
   ++wn_allocs;
-  void* block = nullptr;
-  if (allocs_until_failure != 0) {
-    block = std::malloc(size == 0 ? 1 : size);
-    if (allocs_until_failure > 0) --allocs_until_failure;
-  }
+  void* block = wn_allocfails() ? nullptr : std::malloc(size == 0 ? 1 : size);
   if (!block) {
     pc::console::write("Out of memory");
     wait_for_key();
@@ -196,7 +198,7 @@ void free_window(int h) {
   wn_record* w = wn_table[h];
   for (wn_tile* t : w->tiles) {
     if (!t) continue;
-    std::free(t->cells);
+    std::free(vs_block(t));
     std::free(t);
   }
   std::free(w);

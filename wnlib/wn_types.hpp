@@ -23,7 +23,9 @@ static_assert(sizeof(vs_cell) == 2);
 // One pane of a window. Geometry is kept in int: the documented 16-bit fields
 // are widened so that a long message keeps every row.
 struct wn_tile {
-  vs_cell* cells;           // the virtual screen, vsrows x vscols cells
+  vs_cell* cells;           // the virtual screen, vsrows x vscols cells, contiguous
+  std::size_t cellshift;    // cells of its block before `cells` (vs_block.cpp)
+  std::size_t cellspare;    // cells of its block after the virtual screen
   const char* name;         // tile name, caller-owned, or null
   std::uint8_t next;        // pane below, or NO_TILE
   std::uint8_t prev;        // pane above, or NO_TILE
