@@ -7,38 +7,19 @@
 
 #include <algorithm>
 
-#include "platform/pc/console.hpp"
-#include "platform/pc/video.hpp"
-#include "wnlib/wnlib.hpp"
+#include "wn_bench.hpp"
 
 namespace {
 
 constexpr int kMaxRows = 65535;
 
-void start_library() {
-  pc::video::reset();
-  pc::console::reset();
-  wn_reset_state();
-  wn_inactattr = 3;
-  wn_actattr = 1;
-  wn_tileattr = 15;
-  wn_defbars = 2;
-  wn_init();
-}
-
-int message_window(int rows) {
-  const int h = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
-  wn_openw(h);
-  return h;
-}
-
 void BM_LineFeeds(benchmark::State& state) {
-  start_library();
+  wn_bench::start_library();
   const auto feeds = static_cast<int>(state.range(0));
   const int rows = std::min(feeds + 1, kMaxRows);
   for (auto _ : state) {
     state.PauseTiming();
-    const int h = message_window(rows);
+    const int h = wn_bench::message_window(rows);
     state.ResumeTiming();
     for (int i = 0; i < feeds; ++i) vs_printf(h, 0, 15, 0, "%c", '\n');
     benchmark::DoNotOptimize(wn_table[h]->tiles[0]->currow);
