@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 #include "tools/packet/packet_builder.hpp"
 
@@ -25,10 +26,6 @@ namespace bench {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing_pc::PtyTerminal;
-
-inline std::string build_path(std::string_view name) {
-  return std::string(QUILLPAK_BUILD_DIR) + "/" + std::string(name);
-}
 
 // Keys as an xterm in application cursor mode sends them.
 namespace key {
@@ -188,7 +185,7 @@ class Workspace {
 
   // The reader with this workspace's configuration.
   std::unique_ptr<PtyTerminal> start_reader() {
-    return start({build_path("quillpak")}, {"QUILLPAK_CFG=" + config().string()});
+    return start({testing_pc::quillpak_path()}, {"QUILLPAK_CFG=" + config().string()});
   }
 
  private:

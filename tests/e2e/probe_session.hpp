@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 
 namespace e2e {

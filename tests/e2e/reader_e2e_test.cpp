@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 #include "tools/packet/packet_builder.hpp"
 
@@ -93,7 +94,7 @@ class ReaderE2e : public ::testing::Test {
     PtyTerminal::Options o;
     o.env = {"QUILLPAK_CFG=" + (dir_ / "quillpak.cfg").string()};
     const std::string cmd =
-        "cd '" + dir_.string() + "' && exec '" + std::string(QUILLPAK_BUILD_DIR) + "/quillpak'";
+        "cd '" + dir_.string() + "' && exec '" + testing_pc::quillpak_path() + "'";
     return std::make_unique<PtyTerminal>(std::vector<std::string>{"/bin/sh", "-c", cmd}, o);
   }
   static std::string row(const PtyTerminal& t, int r) { return t.screen().row_text(r); }

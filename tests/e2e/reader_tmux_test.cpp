@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/programs.hpp"
 #include "support/tmux_session.hpp"
 #include "tools/packet/packet_builder.hpp"
 
@@ -38,8 +39,8 @@ TEST(ReaderTmux, MenuPacketMessageAndOut) {
 
   // The shell stays a while after the program, so that the pane can be read.
   const std::string command = "cd '" + dir.string() + "' && QUILLPAK_CFG='" +
-                              (dir / "quillpak.cfg").string() + "' '" + QUILLPAK_BUILD_DIR +
-                              "/quillpak'; echo \"exit status $?\"; sleep 30";
+                              (dir / "quillpak.cfg").string() + "' '" + testing_pc::quillpak_path() +
+                              "'; echo \"exit status $?\"; sleep 30";
   {
     TmuxSession tmux(command);
     ASSERT_TRUE(tmux.started());

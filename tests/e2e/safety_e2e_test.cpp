@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 #include "tools/packet/packet_builder.hpp"
 
@@ -100,7 +101,7 @@ class SafetyE2e : public ::testing::Test {
     const fs::path old = fs::current_path();
     fs::current_path(dir_ / "work");
     auto t = std::make_unique<PtyTerminal>(
-        std::vector<std::string>{std::string(QUILLPAK_BUILD_DIR) + "/quillpak"}, o);
+        std::vector<std::string>{testing_pc::quillpak_path()}, o);
     fs::current_path(old);
     return t;
   }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 
 namespace fs = std::filesystem;
@@ -50,7 +51,7 @@ class SpineE2e : public ::testing::Test {
   std::unique_ptr<PtyTerminal> start(std::vector<std::string> args = {}) {
     PtyTerminal::Options o;
     o.env = {"QUILLPAK_CFG=" + cfg_.string()};
-    args.insert(args.begin(), std::string(QUILLPAK_BUILD_DIR) + "/quillpak");
+    args.insert(args.begin(), testing_pc::quillpak_path());
     auto t = std::make_unique<PtyTerminal>(args, o);
     return t;
   }
@@ -184,7 +185,7 @@ TEST_F(SpineE2e, ThePointerHighlightsAndAClickAnywhereChooses) {
 }
 
 TEST_F(SpineE2e, HelpAndVersionWithoutATerminal) {
-  const std::string bin = std::string(QUILLPAK_BUILD_DIR) + "/quillpak";
+  const std::string bin = testing_pc::quillpak_path();
   for (const char* arg : {"--help", "--version"}) {
     const std::string cmd = bin + " " + arg + " </dev/null >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << arg;
