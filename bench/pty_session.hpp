@@ -19,6 +19,7 @@
 
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/terminal_keys.hpp"
 #include "tools/packet/packet_builder.hpp"
 
 namespace bench {
@@ -28,12 +29,7 @@ using Clock = std::chrono::steady_clock;
 using testing_pc::PtyTerminal;
 
 // Keys as an xterm in application cursor mode sends them.
-namespace key {
-inline constexpr std::string_view kUp = "\x1bOA", kDown = "\x1bOB", kRight = "\x1bOC",
-                                  kLeft = "\x1bOD", kHome = "\x1bOH", kEnd = "\x1bOF",
-                                  kPgUp = "\x1b[5~", kPgDn = "\x1b[6~", kF1 = "\x1bOP",
-                                  kF2 = "\x1bOQ", kF3 = "\x1bOR", kEnter = "\r";
-}
+namespace key = testing_pc::keys;
 
 inline double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "support/programs.hpp"
-#include "support/pty_terminal.hpp"
 #include "support/tmux_session.hpp"
 
 namespace {
