@@ -6,7 +6,7 @@
 #include "platform/pc/machine.hpp"
 #include "platform/pc/presenter.hpp"
 #include "platform/pc/process.hpp"
-#include "reader/app.hpp"
+#include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace fuzz {
@@ -31,8 +31,7 @@ pc::HeadlessPresenter& fresh_reader(std::uint8_t method, bool mono) {
   wn_defbars = 2;
   v_method = method;
   wn_init();
-  plain_mode = 0;
-  mouse_in_use = 0;
+  reader_reset_state();
   return presenter;
 }
 

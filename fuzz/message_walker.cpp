@@ -17,6 +17,7 @@
 #include "platform/pc/process.hpp"
 #include "reader/app.hpp"
 #include "reader/message_file.hpp"
+#include "reader/reader_state.hpp"
 
 namespace {
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The loop's state stays inside its buffer; the sub's offset may lie past
   // the end (a body longer than the file was skipped) but never before it.
-  if (std::memchr(current_sub, '\0', sizeof current_sub) == nullptr) std::abort();
-  if (sub_start < 0) std::abort();
+  if (std::memchr(reader_state.current_sub, '\0', sizeof reader_state.current_sub) == nullptr) std::abort();
+  if (reader_state.sub_start < 0) std::abort();
   return 0;
 }

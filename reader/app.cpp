@@ -14,11 +14,10 @@
 #include "reader/menu.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/packets.hpp"
+#include "reader/reader_state.hpp"
 #include "screen/screen.hpp"
 #include "wnlib/wnlib.hpp"
 
-std::int16_t plain_mode = 0;
-std::int16_t mouse_in_use = 0;
 
 namespace {
 
@@ -93,11 +92,11 @@ void mouse_start(int kind) {
   // Each presence test resets the driver, which hides the pointer.
   if (ms_present() && kind == 1) {
     ms_show();
-    mouse_in_use = 1;
+    reader_state.mouse_in_use = 1;
   }
   if (ms_present() && kind == 2) {
     ms_hide();
-    mouse_in_use = 0;
+    reader_state.mouse_in_use = 0;
   }
 }
 
@@ -180,15 +179,13 @@ int quillpak_main(int argc, char** argv) {
   // The four option texts live here for the whole run.
   std::array<char, kPathSize> config_path{};
   std::array<char, kOptionSize> packet_dir{}, editor_cmd{}, delete_after{};
-  menu_item = 1;
-  mouse_in_use = 0;
+  reader_reset_state();
 
   pc::dos::cls();
   store_library_settings();
   wn_init();
   cursor_off();
-  plain_mode = 0;
-  if (argc > 1 && is_plain_switch(argv[1])) plain_mode = 1;
+  if (argc > 1 && is_plain_switch(argv[1])) reader_state.plain_mode = 1;
   build_config_path(pc::dos::program_path(), config_path);
   pc::dos::cls();
   read_config(config_path.data(), packet_dir, editor_cmd, delete_after);

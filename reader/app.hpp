@@ -1,15 +1,9 @@
-// The program: start-up, title screen, main loop, dispatcher and farewell,
-// and the program-wide flags.
+// The program: start-up, title screen, main loop, dispatcher and farewell.
 #pragma once
 #include <cstdint>
 #include <optional>
 
 #include "reader/config.hpp"
-
-// 1 when /A asked for plain output: none of the program's own escapes.
-extern std::int16_t plain_mode;
-// 1 while the program uses the mouse.
-extern std::int16_t mouse_in_use;
 
 // The whole run; returns the exit status. --help and --version print to
 // the real standard output and return 0 before anything starts.

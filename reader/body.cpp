@@ -5,9 +5,9 @@
 
 #include "platform/pc/console.hpp"
 #include "reader/escapes.hpp"
+#include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 
-std::int64_t body_pos = 0;
 
 namespace {
 
@@ -61,21 +61,22 @@ void colour_code(const Body& b, std::int64_t i) {
 void render_body(int window, const msg_header&, int mode, std::span<const std::uint8_t> bytes,
                  int& line_count) {
   const Body b{bytes};
-  while (body_pos >= 0 && body_pos < b.size()) {
-    const std::uint8_t c = b.at(body_pos);
-    if (b.line_end(body_pos)) {
+  std::int64_t& pos = reader_state.body_pos;
+  while (pos >= 0 && pos < b.size()) {
+    const std::uint8_t c = b.at(pos);
+    if (b.line_end(pos)) {
       if (mode == RENDER_CONSOLE) print_escape("\x1b[0m");
     } else {
       if (c != kHidden && c != kCentre && c != kColour) write_byte(window, mode, c);
       if (c == kLF) ++line_count;
       if (c == kColour) {
-        if (mode == RENDER_CONSOLE) colour_code(b, body_pos);
-        ++body_pos;
+        if (mode == RENDER_CONSOLE) colour_code(b, pos);
+        ++pos;
       } else if (c == kCentre) {
-        for (int n = centring_spaces(b, body_pos); n > 0; --n) write_space(window, mode);
+        for (int n = centring_spaces(b, pos); n > 0; --n) write_space(window, mode);
       }
     }
-    ++body_pos;
+    ++pos;
   }
 }
 

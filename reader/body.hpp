@@ -8,10 +8,7 @@
 
 enum : int { RENDER_CONSOLE = 0, RENDER_WINDOW = 1 };
 
-// Index of the next body byte to render; set by the header display.
-extern std::int64_t body_pos;
-
-// Renders from body_pos to the end of the body, adding one to line_count for
+// Renders from reader_state.body_pos to the end of the body, adding one to line_count for
 // every line feed written. The body span is the bytes read for the message.
 void render_body(int window, const msg_header& h, int mode, std::span<const std::uint8_t> body,
                  int& line_count);

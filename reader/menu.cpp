@@ -5,9 +5,9 @@
 
 #include "platform/pc/console.hpp"
 #include "reader/mouse_helpers.hpp"
+#include "reader/reader_state.hpp"
 #include "screen/screen.hpp"
 
-std::int16_t menu_item = 1;
 
 namespace {
 
@@ -60,9 +60,9 @@ bool wait_for_choice() {
   do {
     clicked = mouse_clicked();
     const int under = mouse_menu_item();
-    if (under != menu_item && !pc::console::kbhit() && under >= 1 && under <= 4) {
+    if (under != reader_state.menu_item && !pc::console::kbhit() && under >= 1 && under <= 4) {
       highlight_item(under);
-      menu_item = static_cast<std::int16_t>(under);
+      reader_state.menu_item = static_cast<std::int16_t>(under);
     }
   } while (!pc::console::kbhit() && clicked != 1);
   return clicked == 1;
@@ -87,12 +87,13 @@ void highlight_item(int item) {
 }
 
 int menu_choose() {
+  std::int16_t& item = reader_state.menu_item;
   for (;;) {
-    highlight_item(menu_item);
+    highlight_item(item);
     const std::uint8_t key = wait_for_choice() ? '\r' : pc::console::getch();
-    if (key == '\r') return menu_item;
-    if (key == 0x4B) menu_item = wrapped(menu_item - 1);
-    if (key == 0x4D) menu_item = wrapped(menu_item + 1);
+    if (key == '\r') return item;
+    if (key == 0x4B) item = wrapped(item - 1);
+    if (key == 0x4D) item = wrapped(item + 1);
   }
 }
 

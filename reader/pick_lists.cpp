@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "platform/pc/keyboard.hpp"
+#include "reader/commands.hpp"
 #include "reader/header_walk.hpp"
-#include "reader/message_file.hpp"
 #include "reader/mouse_helpers.hpp"
+#include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace kb = pc::keyboard;
@@ -113,16 +114,17 @@ int pick_sub(pc::File& file) {
   std::strcpy(remembered, " ");
   HeaderWalk walk(file, 0);
   for (int count = -1;;) {
-    sub_start = walk.position();
+    reader_state.sub_start = walk.position();
     if (!walk.next(h)) break;
     count += new_sub(h, remembered);
     if (count == choice) break;
   }
-  file.seek(sub_start);
+  file.seek(reader_state.sub_start);
   return CMD_NEXT;
 }
 
 int pick_title(pc::File& file) {
+  const std::int64_t sub_start = reader_state.sub_start;
   msg_header first{}, h{};
   file.seek(sub_start);
   read_header(file, first);

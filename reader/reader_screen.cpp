@@ -7,11 +7,13 @@
 #include "platform/pc/dos.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "reader/body.hpp"
+#include "reader/commands.hpp"
 #include "reader/escapes.hpp"
 #include "reader/help_shell.hpp"
-#include "reader/message_file.hpp"
+#include "reader/message_moves.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/pick_lists.hpp"
+#include "reader/reader_state.hpp"
 #include "reader/screen_save.hpp"
 #include "screen/screen.hpp"
 #include "wnlib/wnlib.hpp"
@@ -49,23 +51,24 @@ void print_byte(int c) {
 // The name or date line from body_pos: a colour code is printed as escapes,
 // and the byte after its digit is printed without being looked at.
 void print_line(std::span<const std::uint8_t> body, char* copy) {
+  std::int64_t& pos = reader_state.body_pos;
   std::size_t stored = 0;
   if (copy) copy[0] = '\0';
   const auto size = static_cast<std::int64_t>(body.size());
-  while (body_pos < size && byte_at(body, body_pos) != kCR && byte_at(body, body_pos + 1) != kLF) {
-    const int c = byte_at(body, body_pos);
+  while (pos < size && byte_at(body, pos) != kCR && byte_at(body, pos + 1) != kLF) {
+    const int c = byte_at(body, pos);
     if (copy && stored < kTextBuffer - 1) {
       copy[stored++] = static_cast<char>(c);
       copy[stored] = '\0';
     }
     if (c == kColour) {
       const char code[3] = {static_cast<char>(kColour),
-                            static_cast<char>(std::max(byte_at(body, body_pos + 1), 0)), '\0'};
+                            static_cast<char>(std::max(byte_at(body, pos + 1), 0)), '\0'};
       print_colour_code(code, 0);
-      body_pos += 2;
+      pos += 2;
     }
-    print_byte(byte_at(body, body_pos));
-    ++body_pos;
+    print_byte(byte_at(body, pos));
+    ++pos;
   }
 }
 
@@ -84,7 +87,7 @@ void view_console(const msg_header& h, std::span<const std::uint8_t> body,
                   std::int64_t body_start, int& line_count) {
   save_screen();
   pc::dos::cls();
-  body_pos = body_start;
+  reader_state.body_pos = body_start;
   line_count = 0;
   render_body(0, h, RENDER_CONSOLE, body, line_count);
   kb_getkey();
@@ -96,7 +99,7 @@ void view_console(const msg_header& h, std::span<const std::uint8_t> body,
 
 void show_message_header(const msg_header& h, std::span<const std::uint8_t> body,
                          char* name_line) {
-  body_pos = 0;
+  reader_state.body_pos = 0;
   screen_panel(0, 0, 79, 5, kReaderCaption, " Press H For HELP ", 0x01, 0x1F, 0x04);
 
   cursor_to(2, 1);
@@ -119,7 +122,7 @@ void show_message_header(const msg_header& h, std::span<const std::uint8_t> body
   pc::console::write("Name : ");
   print_line(body, name_line);
   pc::console::write("\n");
-  body_pos += 2;
+  reader_state.body_pos += 2;
 
   cursor_to(2, 4);
   print_escape("\x1b[0m");
@@ -175,7 +178,7 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
   wn_openw(w);
   screen_puts(kHintExtracting, 0, 24, 0x21);
   show_message_header(h, body, name_line);
-  const std::int64_t body_start = body_pos;
+  const std::int64_t body_start = reader_state.body_pos;
   render_body(w, h, RENDER_WINDOW, body, line_count);
   screen_puts(kHintKeys, 0, 24, 0x1F);
   show_mouse(1);

@@ -11,7 +11,7 @@
 #include "hostile/hostile_archives.hpp"
 #include "hostile/scratch_mount.hpp"
 #include "platform/pc/keyboard.hpp"
-#include "reader/message_file.hpp"
+#include "reader/commands.hpp"
 #include "reader/reply.hpp"
 #include "support/reader_fixture.hpp"
 

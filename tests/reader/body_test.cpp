@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/console.hpp"
-#include "reader/app.hpp"
+#include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -35,7 +35,7 @@ class BodyTest : public ReaderTest {
   }
   int window_lines(const std::string& body) {
     int lines = 0;
-    body_pos = 0;
+    reader_state.body_pos = 0;
     render_body(w_, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
     return lines;
   }
@@ -43,7 +43,7 @@ class BodyTest : public ReaderTest {
     std::string out;
     pc::console::set_tap(&out);
     int lines = 0;
-    body_pos = 0;
+    reader_state.body_pos = 0;
     render_body(w_, msg_header{}, RENDER_CONSOLE, bytes_of(body), lines);
     pc::console::set_tap(nullptr);
     return out;
@@ -83,9 +83,8 @@ TEST_F(BodyTest, ConsoleModePrintsColoursAndThePostsOwnBytes) {
   EXPECT_EQ(console_bytes("\x03" "4x"), "\x1b[0m\x1b[37m\x1b[44mx");
   EXPECT_EQ(console_bytes("\x03" "6x\x03" "9"), "\x1b[0m\x1b[31m\x1b[5mx\x1b[0m\x1b[0m");
   EXPECT_EQ(console_bytes("\x1b[1mart"), "\x1b[1mart");
-  plain_mode = 1;
+  reader_state.plain_mode = 1;
   EXPECT_EQ(console_bytes("\x03" "5Hi\r\n\x1b[1m!"), "Hi\n\x1b[1m!");
-  plain_mode = 0;
 }
 
 TEST_F(BodyTest, ColourCodeAtTheVeryEnd) {
@@ -100,7 +99,7 @@ TEST_F(BodyTest, LongBodiesRenderWhole) {
   const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), bytes_of(body));
   const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
   int lines = 0;
-  body_pos = 0;
+  reader_state.body_pos = 0;
   render_body(w, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
   EXPECT_EQ(lines, 300);
   const wn_tile* t = wn_table[w]->tiles[0];

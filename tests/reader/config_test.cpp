@@ -23,6 +23,7 @@
 #include "platform/pc/video.hpp"
 #include "reader/app.hpp"
 #include "reader/config.hpp"
+#include "reader/reader_state.hpp"
 #include "support/pc_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -59,7 +60,7 @@ class ConfigTest : public testing_pc::PcTest {
   }
   void TearDown() override {
     fs::remove_all(dir_);
-    mouse_in_use = 0;
+    reader_reset_state();
     PcTest::TearDown();
   }
   void read(Options& o, const fs::path& p) {
@@ -361,7 +362,7 @@ TEST_F(OptionsScreenTest, EscapeAtEachPrompt) {
 
 TEST_F(OptionsScreenTest, AClickEndsTheScreenLikeEsc) {
   ms_reset();
-  mouse_in_use = 1;
+  reader_state.mouse_in_use = 1;
   preset();
   script().text("/new/").key(kEnter).click(40, 20);
   run();

@@ -8,8 +8,8 @@
 #include "platform/pc/console.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/mouse.hpp"
-#include "reader/app.hpp"
 #include "reader/menu.hpp"
+#include "reader/reader_state.hpp"
 #include "support/pc_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -53,17 +53,15 @@ class MenuTest : public testing_pc::PcTest {
  protected:
   void SetUp() override {
     PcTest::SetUp();
-    menu_item = 1;
-    mouse_in_use = 0;
+    reader_reset_state();
   }
   void TearDown() override {
-    mouse_in_use = 0;
-    menu_item = 1;
+    reader_reset_state();
     PcTest::TearDown();
   }
   void use_mouse() {
     ms_reset();
-    mouse_in_use = 1;
+    reader_state.mouse_in_use = 1;
     pc::mouse::event(40, 12, 0);  // the pointer starts off the bar
   }
 };
@@ -120,12 +118,12 @@ TEST_F(MenuTest, KeysMoveAndWrap) {
       {1, {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}, 3},
   };
   for (const Case& c : cases) {
-    menu_item = static_cast<std::int16_t>(c.start);
+    reader_state.menu_item = static_cast<std::int16_t>(c.start);
     for (std::uint16_t key : c.keys) script().key(key);
     script().then([&] { EXPECT_EQ(highlighted(), c.chosen) << "repainted before Enter"; });
     script().key(kEnter);
     EXPECT_EQ(menu_choose(), c.chosen) << "from " << c.start;
-    EXPECT_EQ(menu_item, c.chosen);
+    EXPECT_EQ(reader_state.menu_item, c.chosen);
     EXPECT_TRUE(script().exhausted());
   }
 }
@@ -149,7 +147,7 @@ TEST_F(MenuTest, AClickAnywhereChoosesTheHighlightedItem) {
   // However many moves come first, the click is seen wherever it lands.
   for (int moves = 0; moves < 6; ++moves) {
     use_mouse();
-    menu_item = 1;
+    reader_state.menu_item = 1;
     script().mouse(64, 1, 0);
     for (int i = 0; i < moves; ++i) script().mouse(10 + i, 20, 0);
     script().click(5, 22);
@@ -178,7 +176,7 @@ TEST_F(MenuTest, WithoutAMouseTheKeyboardAlone) {
 }
 
 TEST_F(MenuTest, InformationBox) {
-  menu_item = 3;
+  reader_state.menu_item = 3;
   script()
       .then([] {
         EXPECT_EQ(char_at(0, 5), 0xC9);

@@ -13,9 +13,9 @@
 #include "platform/pc/console.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/video.hpp"
-#include "reader/app.hpp"
 #include "reader/body.hpp"
 #include "reader/message_file.hpp"
+#include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -560,7 +560,7 @@ TEST_F(ReaderScreenTest, PlainModeWritesNoEscapesOfItsOwn) {
   // A title with a colour code, a body with one, help and the console view.
   const char* description = "sub S\ntitle: \\c4t\nfrom: a\\c1b\ndate: d\n|x\\c6y\nend\n";
   for (int plain : {1, 0}) {
-    plain_mode = static_cast<std::int16_t>(plain);
+    reader_state.plain_mode = static_cast<std::int16_t>(plain);
     pc::console::reset();
     load(description);
     script().keys({0x2F76, kb::kSpace, 0x2368, kb::kSpace, kb::kEsc});
@@ -571,16 +571,15 @@ TEST_F(ReaderScreenTest, PlainModeWritesNoEscapesOfItsOwn) {
       EXPECT_GT(pc::console::escapes_written(), 10u);
     }
   }
-  plain_mode = 0;
 }
 
 TEST_F(ReaderScreenTest, AClickIsEnterWhileTheMouseIsInUse) {
   ms_reset();
-  mouse_in_use = 1;
+  reader_state.mouse_in_use = 1;
   load(kOneMessage);
   script().click(40, 12);
   EXPECT_EQ(view(), CMD_NEXT);
-  mouse_in_use = 0;
+  reader_state.mouse_in_use = 0;
   load(kOneMessage);
   script().click(40, 12).key(kb::kEsc);
   EXPECT_EQ(view(), CMD_QUIT) << "no mouse in use: the click is not read";

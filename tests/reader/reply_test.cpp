@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/pc/keyboard.hpp"
-#include "reader/message_file.hpp"
+#include "reader/commands.hpp"
 #include "support/reader_fixture.hpp"
 
 using namespace testing_pc;
