@@ -13,6 +13,7 @@
 #include "reader/escapes.hpp"
 #include "reader/menu.hpp"
 #include "reader/mouse_helpers.hpp"
+#include "reader/options_screen.hpp"
 #include "reader/packets.hpp"
 #include "reader/reader_state.hpp"
 #include "screen/screen.hpp"
@@ -124,11 +125,10 @@ void show_title_screen() {
   cursor_on();
 }
 
-int dispatch_choice(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
-                    OptionText delete_after) {
+int dispatch_choice(PathText config_path, Options& options) {
   switch (menu_choose()) {
     case kReadMessages:
-      read_packet(packet_dir.data(), editor_cmd.data(), delete_after.data());
+      read_packet(options);
       return kShowMenuAgain;
     case kExitItem:
       return kExitToDos;
@@ -136,15 +136,14 @@ int dispatch_choice(PathText config_path, OptionText packet_dir, OptionText edit
       about_box();
       return kShowMenuAgain;
     case kConfiguration:
-      options_screen(config_path.data(), packet_dir, editor_cmd, delete_after);
+      options_screen(config_path.data(), options);
       return kShowMenuAgain;
     default:
       return kShowMenuAgain;
   }
 }
 
-void main_loop(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
-               OptionText delete_after) {
+void main_loop(PathText config_path, Options& options) {
   mouse_start(1);
   show_title_screen();
   for (;;) {
@@ -155,7 +154,7 @@ void main_loop(PathText config_path, OptionText packet_dir, OptionText editor_cm
     show_mouse(1);
     cursor_to(1, 25);
     show_mouse(1);
-    if (dispatch_choice(config_path, packet_dir, editor_cmd, delete_after) == kExitToDos) break;
+    if (dispatch_choice(config_path, options) == kExitToDos) break;
   }
   mouse_start(2);
   show_farewell();
@@ -176,9 +175,9 @@ void show_farewell() {
 int quillpak_main(int argc, char** argv) {
   if (const std::optional<int> status = info_request(argc, argv)) return *status;
 
-  // The four option texts live here for the whole run.
+  // The configuration path and the options live here for the whole run.
   std::array<char, kPathSize> config_path{};
-  std::array<char, kOptionSize> packet_dir{}, editor_cmd{}, delete_after{};
+  Options options;
   reader_reset_state();
 
   pc::dos::cls();
@@ -188,8 +187,8 @@ int quillpak_main(int argc, char** argv) {
   if (argc > 1 && is_plain_switch(argv[1])) reader_state.plain_mode = 1;
   build_config_path(pc::dos::program_path(), config_path);
   pc::dos::cls();
-  read_config(config_path.data(), packet_dir, editor_cmd, delete_after);
+  read_config(config_path.data(), options);
   cursor_on();
-  main_loop(config_path, packet_dir, editor_cmd, delete_after);
+  main_loop(config_path, options);
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "reader/config.hpp"
+#include "reader/format/config_file.hpp"
 
 // The whole run; returns the exit status. --help and --version print to
 // the real standard output and return 0 before anything starts.
@@ -19,8 +19,6 @@ constexpr int kExitToDos = 2;
 
 void mouse_start(int kind);  // 1 starts mouse use, 2 ends it
 void show_title_screen();
-void main_loop(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
-               OptionText delete_after);
-int dispatch_choice(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
-                    OptionText delete_after);
+void main_loop(PathText config_path, Options& options);
+int dispatch_choice(PathText config_path, Options& options);
 void show_farewell();

@@ -150,11 +150,11 @@ int select_packet(std::string& name, const char* packet_dir) {
   return 2;
 }
 
-void read_packet(char* packet_dir, char* editor_cmd, char* delete_after) {
+void read_packet(const Options& options) {
   std::string name;
-  if (select_packet(name, packet_dir) == -1) return;
+  if (select_packet(name, options.packet_dir.data()) == -1) return;
   show_mouse(2);
-  const std::string dir = packet_directory(packet_dir);
+  const std::string dir = packet_directory(options.packet_dir.data());
   const std::string packet_path = dir + name;
   const std::string rsp_path = rsp_path_for(dir, name);
 
@@ -179,8 +179,9 @@ void read_packet(char* packet_dir, char* editor_cmd, char* delete_after) {
     failure_notice(std::string("cannot open ") + kMessageFile);
     return;
   }
-  read_message_file(*file, rsp_path.c_str(), editor_cmd);
+  read_message_file(*file, rsp_path.c_str(), options.editor_cmd.data());
   pc::dos::cls();
   file->close();
-  if (delete_after[0] == 'Y' || delete_after[0] == 'y') pc::dos::remove_file(packet_path);
+  const char answer = options.delete_after[0];
+  if (answer == 'Y' || answer == 'y') pc::dos::remove_file(packet_path);
 }

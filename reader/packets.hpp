@@ -2,7 +2,9 @@
 #pragma once
 #include <string>
 
-void read_packet(char* packet_dir, char* editor_cmd, char* delete_after);
+#include "reader/format/config_file.hpp"
+
+void read_packet(const Options& options);
 
 // The chosen packet's file name in name, and 2; -1 when there is no packet
 // or the user left the list.

@@ -1,4 +1,5 @@
-// DOS file handles over POSIX: open, read, write, seek, close, as raw bytes.
+// DOS file handles over POSIX: open, read, write, seek, close, as raw bytes;
+// and the safe replacement of a whole file.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -43,5 +44,14 @@ class File {
   explicit File(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
+
+// Replaces a file's contents with bytes so that it holds the old or the new
+// contents at every moment: a new file beside it, flushed to the disk and
+// renamed over it. An existing file keeps its mode and a symbolic link
+// stays a link (its target is replaced); a new file gets the mode the umask
+// allows. A backslash in the path separates as on DOS. False, with the old
+// file intact and no new file left, when the file may not be written or any
+// step fails.
+bool replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace pc

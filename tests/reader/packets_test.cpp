@@ -220,8 +220,11 @@ TEST_F(PacketsTest, MoreThanTenPacketsScroll) {
 class ReadPacketTest : public PacketsTest {
  protected:
   void read(const char* dir, const char* delete_after, const char* editor = "") {
-    std::string d = dir, del = delete_after, ed = editor;
-    read_packet(d.data(), ed.data(), del.data());
+    Options options;
+    set_text(options.packet_dir, dir);
+    set_text(options.delete_after, delete_after);
+    set_text(options.editor_cmd, editor);
+    read_packet(options);
     EXPECT_EQ(script().steps_left(), 0u) << "keys left over";
     script().clear();
   }
