@@ -9,6 +9,7 @@
 #include "fuzz/fresh_pc.hpp"
 #include "platform/pc/console.hpp"
 #include "reader/body.hpp"
+#include "reader/format/body_markup.hpp"
 #include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 

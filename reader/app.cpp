@@ -11,6 +11,7 @@
 #include "platform/pc/console.hpp"
 #include "platform/pc/dos.hpp"
 #include "reader/escapes.hpp"
+#include "reader/format/packet_names.hpp"
 #include "reader/menu.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/options_screen.hpp"
@@ -36,7 +37,6 @@ constexpr const char* kUsage =
     "see quillpak(1).\n";
 
 constexpr std::uint8_t kFullBlock = 219;
-constexpr const char* kMessageFile = "tidepost.msg";
 
 // The library settings the program stores before wn_init, in this order.
 void store_library_settings() {

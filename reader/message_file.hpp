@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/pc/file.hpp"
-#include "reader/msg_header.hpp"
+#include "reader/format/msg_header.hpp"
 
 // Walks the file message by message until it ends or the user quits.
 void read_message_file(pc::File& file, const char* rsp_path, const char* editor_cmd);

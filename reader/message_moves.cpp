@@ -1,7 +1,7 @@
 // Moves over whole messages, by their headers.
 #include "reader/message_moves.hpp"
 
-#include "reader/header_walk.hpp"
+#include "reader/format/header_walk.hpp"
 #include "reader/reader_state.hpp"
 
 void back_one_message(pc::File& file, const msg_header& current) {

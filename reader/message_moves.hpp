@@ -2,7 +2,7 @@
 // message within the sub, and past the rest of the sub.
 #pragma once
 #include "platform/pc/file.hpp"
-#include "reader/msg_header.hpp"
+#include "reader/format/msg_header.hpp"
 
 // Positions the file at the header of the message before `current`, or at
 // the sub's first message (reader_state.sub_start).

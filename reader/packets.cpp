@@ -11,6 +11,7 @@
 #include "platform/pc/dos.hpp"
 #include "platform/extract/extract.hpp"
 #include "platform/pc/file.hpp"
+#include "reader/format/packet_names.hpp"
 #include "reader/message_file.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/pick_lists.hpp"
@@ -19,8 +20,6 @@
 
 namespace {
 
-const char kPattern[] = "*.qz*";
-const char kMessageFile[] = "tidepost.msg";
 const char kListName[] = " Select Packet to Read/ ESC to Abort ";
 // Shown when a packet's stamp cannot be read.
 const char kUnknownDate[] = "Packet Date: --/--/-- --:--:--";
@@ -35,7 +34,7 @@ int count_packets(const std::string& pattern) {
 void fill_list(int w, const std::string& dir, int n) {
   pc::dos::FileSearch s;
   int i = 0;
-  for (bool more = s.first(dir + kPattern); more && i < n; more = s.next()) {
+  for (bool more = s.first(dir + kPacketPattern); more && i < n; more = s.next()) {
     ++i;
     std::string date = kUnknownDate;
     if (auto f = pc::File::open(dir + s.name(), pc::File::Mode::Read)) {
@@ -107,18 +106,6 @@ std::optional<std::string> message_file_of(const pc::extract::Result& r) {
 
 }  // namespace
 
-std::string packet_directory(const char* packet_dir) {
-  std::string dir(packet_dir);
-  if (!dir.empty() && (dir.back() == '\r' || dir.back() == '\n')) dir.pop_back();
-  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-  return dir;
-}
-
-std::string rsp_path_for(const std::string& dir, const std::string& packet_name) {
-  const std::size_t dot = packet_name.rfind('.');
-  return dir + packet_name.substr(0, dot) + ".rsp";
-}
-
 std::string packet_date_text(int fd) {
   const auto st = pc::dos::file_stamp(fd);
   if (!st) return kUnknownDate;
@@ -130,7 +117,7 @@ std::string packet_date_text(int fd) {
 
 int select_packet(std::string& name, const char* packet_dir) {
   const std::string dir = packet_directory(packet_dir);
-  const int n = count_packets(dir + kPattern);
+  const int n = count_packets(dir + kPacketPattern);
   if (n == 0) return -1;
 
   const int w = wn_createw(std::max(n, 10), 80, 1, 6, 1, 1, 10, 80, 0, 5, nullptr, kListName);
@@ -143,7 +130,7 @@ int select_packet(std::string& name, const char* packet_dir) {
   if (k == -1) return -1;
 
   pc::dos::FileSearch s;
-  bool more = s.first(dir + kPattern);
+  bool more = s.first(dir + kPacketPattern);
   for (int i = 0; more && i < k; ++i) more = s.next();
   if (!more) return -1;  // the file went away meanwhile
   name = s.name();

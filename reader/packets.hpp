@@ -10,13 +10,5 @@ void read_packet(const Options& options);
 // or the user left the list.
 int select_packet(std::string& name, const char* packet_dir);
 
-// The packet directory as used: the option without its line end, with a
-// separator at its end unless it is empty.
-std::string packet_directory(const char* packet_dir);
-
-// The response file: the directory, the packet's name up to its last dot,
-// then ".rsp".
-std::string rsp_path_for(const std::string& dir, const std::string& packet_name);
-
 // The list line's date text from a file's stamp.
 std::string packet_date_text(int fd);

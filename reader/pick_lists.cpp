@@ -6,7 +6,7 @@
 
 #include "platform/pc/keyboard.hpp"
 #include "reader/commands.hpp"
-#include "reader/header_walk.hpp"
+#include "reader/format/header_walk.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"

@@ -9,6 +9,7 @@
 #include "reader/body.hpp"
 #include "reader/commands.hpp"
 #include "reader/escapes.hpp"
+#include "reader/format/body_markup.hpp"
 #include "reader/help_shell.hpp"
 #include "reader/message_moves.hpp"
 #include "reader/mouse_helpers.hpp"
@@ -25,8 +26,6 @@ static_assert(sizeof kReaderCaption - 1 == 39 - 2, "the caption has 37 character
 
 namespace {
 
-constexpr std::uint8_t kCR = 13, kLF = 10, kColour = 3;
-
 const char kHintExtracting[] =
     "                            Extracting Message To Window                         ";
 const char kHintKeys[] =
@@ -38,36 +37,29 @@ bool ends_loop(int code) {
          code == CMD_BACK || code == CMD_REPLY_QUOTE;
 }
 
-// Bytes of the body; past its end a byte is neither CR nor LF.
-int byte_at(std::span<const std::uint8_t> body, std::int64_t i) {
-  return (i >= 0 && i < static_cast<std::int64_t>(body.size())) ? body[static_cast<std::size_t>(i)]
-                                                                : -1;
-}
-
 void print_byte(int c) {
   if (c >= 0) pc::console::put(static_cast<char>(c));
 }
 
 // The name or date line from body_pos: a colour code is printed as escapes,
 // and the byte after its digit is printed without being looked at.
-void print_line(std::span<const std::uint8_t> body, char* copy) {
+void print_line(std::span<const std::uint8_t> bytes, char* copy) {
+  const BodyBytes body{bytes};
   std::int64_t& pos = reader_state.body_pos;
   std::size_t stored = 0;
   if (copy) copy[0] = '\0';
-  const auto size = static_cast<std::int64_t>(body.size());
-  while (pos < size && byte_at(body, pos) != kCR && byte_at(body, pos + 1) != kLF) {
-    const int c = byte_at(body, pos);
+  while (pos >= 0 && pos < body.size() && !body.line_end(pos)) {
+    const std::uint8_t c = body.at(pos);
     if (copy && stored < kTextBuffer - 1) {
       copy[stored++] = static_cast<char>(c);
       copy[stored] = '\0';
     }
-    if (c == kColour) {
-      const char code[3] = {static_cast<char>(kColour),
-                            static_cast<char>(std::max(byte_at(body, pos + 1), 0)), '\0'};
+    if (c == markup::kColour) {
+      const char code[3] = {static_cast<char>(markup::kColour), body.colour_digit(pos), '\0'};
       print_colour_code(code, 0);
       pos += 2;
     }
-    print_byte(byte_at(body, pos));
+    print_byte(body.byte(pos));
     ++pos;
   }
 }
@@ -75,7 +67,7 @@ void print_line(std::span<const std::uint8_t> body, char* copy) {
 void print_title(const char* title) {
   const int size = kTitleField + 1;
   for (int i = 0; i < size && title[i] != '\0'; ++i) {
-    if (title[i] == kColour) {
+    if (title[i] == markup::kColour) {
       i = print_colour_code(title, i) + 1;
       if (i >= size || title[i] == '\0') break;  // nothing behind the NUL is read
     }

@@ -39,7 +39,9 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int why = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
+    errno = why;
     return std::nullopt;
   }
   return File(fd);

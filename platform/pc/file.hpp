@@ -21,6 +21,7 @@ class File {
 
   // Opens a file; a backslash in the path separates as on DOS. Create makes
   // or empties it; Append creates it when missing and writes at its end.
+  // A directory is no file (errno EISDIR).
   static std::optional<File> open(const std::string& path, Mode mode);
 
   bool is_open() const { return fd_ >= 0; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/console.hpp"
+#include "reader/format/body_markup.hpp"
 #include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"
@@ -111,32 +112,6 @@ TEST_F(BodyTest, LongBodiesRenderWhole) {
   for (int c = 0; c < 8; ++c) last += static_cast<char>(t->cells[(2 * 299) * 80 + c].ch);
   EXPECT_EQ(last, "line 300");
   wn_delw(w);
-}
-
-std::string lines(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "a\n";
-  return s;
-}
-
-TEST(CountBodyLines, RowsForTheWholeBody) {
-  struct Case {
-    std::string body;
-    int rows;
-  } cases[] = {
-      {"a\r\nb\r\nc", 16},
-      {lines(1000), 1001},                       // one row per line written, all kept
-      {std::string(1000, '\n'), 16},             // of LFs in a row only the last is written
-      {"x\x1b[0m", 400},                          // an ESC asks for 400 rows
-      {lines(500) + "\x1b", 501},                // but more when the body needs them
-      {lines(70000), 65535},                     // as many as a window can have
-      {std::string(80 * 20, 'x'), 21},           // long lines wrap at 80 columns
-      {std::string(20, '\t'), 16},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(count_body_lines(static_cast<std::uint32_t>(c.body.size()), bytes_of(c.body)), c.rows)
-        << c.body.size();
-  }
 }
 
 }  // namespace

@@ -88,38 +88,6 @@ TEST_F(PacketsTest, DateTextOfAnUnreadableStamp) {
   EXPECT_EQ(text.substr(0, 13), "Packet Date: ");
 }
 
-TEST(PacketDirectory, LineEndDroppedAndSeparatorAdded) {
-  struct Case {
-    const char* option;
-    const char* dir;
-  } cases[] = {
-      {"", ""},          {"\r", ""},          {"\n", ""},          {"pk/", "pk/"},
-      {"pk", "pk/"},     {"pk/\n", "pk/"},    {"pk/\r", "pk/"},    {"pk\n", "pk/"},
-      {"C:\\PACKETS\\", "C:\\PACKETS\\"},     {"C:\\PACKETS\\\r", "C:\\PACKETS\\"},
-      {"/var/mail/packets", "/var/mail/packets/"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(packet_directory(c.option), c.dir) << c.option;
-}
-
-TEST(RspPath, PacketNameWithTheResponseExtension) {
-  struct Case {
-    const char* option;
-    const char* packet;
-    const char* rsp;
-  } cases[] = {
-      {"C:\\PACKETS\\", "MAIL.QZ1", "C:\\PACKETS\\MAIL.rsp"},
-      {"pk/", "MAIL.QZ1", "pk/MAIL.rsp"},
-      {"pk", "MAIL.QZ1", "pk/MAIL.rsp"},
-      {"pk/\n", "MAIL.QZ", "pk/MAIL.rsp"},
-      {"", "MAIL.QZ1", "MAIL.rsp"},
-      {"\r", "KELP.qza", "KELP.rsp"},
-      {"", "A.B.QZ1", "A.B.rsp"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(rsp_path_for(packet_directory(c.option), c.packet), c.rsp) << c.option << c.packet;
-  }
-}
-
 // The list row of a packet on the screen from column 1 (the marker's column).
 std::string list_row(int screen_row) {
   std::string t = text_at(1, screen_row, 47);

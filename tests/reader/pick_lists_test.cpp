@@ -4,7 +4,7 @@
 
 #include "platform/pc/keyboard.hpp"
 #include "reader/commands.hpp"
-#include "reader/msg_header.hpp"
+#include "reader/format/msg_header.hpp"
 #include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"

@@ -14,6 +14,7 @@
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/video.hpp"
 #include "reader/body.hpp"
+#include "reader/format/body_markup.hpp"
 #include "reader/message_file.hpp"
 #include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"

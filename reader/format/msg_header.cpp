@@ -1,5 +1,5 @@
 // Header records of the message file.
-#include "reader/msg_header.hpp"
+#include "reader/format/msg_header.hpp"
 
 #include <algorithm>
 #include <cstring>
