@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto method = static_cast<std::uint8_t>(std::max((flags >> 2) & 3, 1));
   pc::HeadlessPresenter& script = fuzz::fresh_reader(method, flags & 16);
   const fuzz::InScratchDir here;  // the loop's files: tidepost.msg, MAIL.rsp, message.txt
-  if (flags & 2) mouse_start(1);
+  if (flags & 2) mouse_start(kMouseOn);
   fuzz::script_reader_keys(script, keys);
   fuzz::write_scratch_file("tidepost.msg", file);
   std::optional<pc::File> f = pc::File::open("tidepost.msg", pc::File::Mode::Read);

@@ -20,7 +20,6 @@
 #include "screen/screen.hpp"
 #include "wnlib/wnlib.hpp"
 
-
 namespace {
 
 constexpr const char* kVersion = "3.0";
@@ -91,11 +90,11 @@ std::optional<int> info_request(int argc, char** argv) {
 
 void mouse_start(int kind) {
   // Each presence test resets the driver, which hides the pointer.
-  if (ms_present() && kind == 1) {
+  if (ms_present() && kind == kMouseOn) {
     ms_show();
     reader_state.mouse_in_use = 1;
   }
-  if (ms_present() && kind == 2) {
+  if (ms_present() && kind == kMouseOff) {
     ms_hide();
     reader_state.mouse_in_use = 0;
   }
@@ -144,19 +143,19 @@ int dispatch_choice(PathText config_path, Options& options) {
 }
 
 void main_loop(PathText config_path, Options& options) {
-  mouse_start(1);
+  mouse_start(kMouseOn);
   show_title_screen();
   for (;;) {
-    show_mouse(2);
+    show_mouse(kHidePointer);
     draw_menu_bar();
     pc::dos::remove_file(kMessageFile);  // a missing file is no error
     paint_instructions();
-    show_mouse(1);
+    show_mouse(kShowPointer);
     cursor_to(1, 25);
-    show_mouse(1);
+    show_mouse(kShowPointer);
     if (dispatch_choice(config_path, options) == kExitToDos) break;
   }
-  mouse_start(2);
+  mouse_start(kMouseOff);
   show_farewell();
 }
 

@@ -17,7 +17,10 @@ std::optional<int> info_request(int argc, char** argv);
 constexpr int kShowMenuAgain = 0;
 constexpr int kExitToDos = 2;
 
-void mouse_start(int kind);  // 1 starts mouse use, 2 ends it
+// The kinds of mouse_start: 1 starts the program's use of the mouse, 2
+// ends it.
+enum : int { kMouseOn = 1, kMouseOff = 2 };
+void mouse_start(int kind);
 void show_title_screen();
 void main_loop(PathText config_path, Options& options);
 int dispatch_choice(PathText config_path, Options& options);

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "platform/pc/console.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/reader_state.hpp"
 #include "screen/screen.hpp"
 
+namespace kb = pc::keyboard;
 
 namespace {
 
@@ -79,11 +81,11 @@ void draw_menu_bar() {
 
 void highlight_item(int item) {
   const Item& it = kItems[item - 1];
-  show_mouse(2);
+  show_mouse(kHidePointer);
   draw_menu_bar();
   screen_puts(it.highlighted, it.column, kBarRow, kCyan);
   screen_centre(it.description, kDescriptionRow, kBrightOnBlue);
-  show_mouse(1);
+  show_mouse(kShowPointer);
 }
 
 int menu_choose() {
@@ -92,25 +94,25 @@ int menu_choose() {
     highlight_item(item);
     const std::uint8_t key = wait_for_choice() ? '\r' : pc::console::getch();
     if (key == '\r') return item;
-    if (key == 0x4B) item = wrapped(item - 1);
-    if (key == 0x4D) item = wrapped(item + 1);
+    if (key == kb::scan_of(kb::kLeft)) item = wrapped(item - 1);
+    if (key == kb::scan_of(kb::kRight)) item = wrapped(item + 1);
   }
 }
 
 void about_box() {
-  show_mouse(2);
+  show_mouse(kHidePointer);
   screen_panel(0, 5, 79, 15, " AUTHOR INFORMATION ", "  Press ANY Key or Click Mouse To Exit ",
                kBlue, kRed, kRed);
   for (const Line& l : kAboutLines) screen_puts(l.text, l.column, l.row, l.attr);
-  show_mouse(1);
+  show_mouse(kShowPointer);
   while (!mouse_clicked()) {
     if (pc::console::kbhit()) {
       pc::console::getch();
       break;
     }
   }
-  show_mouse(2);
+  show_mouse(kHidePointer);
   screen_clear(0, 5, 79, 15);
   highlight_item(kInformation);
-  show_mouse(1);
+  show_mouse(kShowPointer);
 }

@@ -15,9 +15,9 @@ struct Range {
 
 // Indexed by kind.
 constexpr Range kRanges[] = {
-    {10, 635, 50, 120},  // the packet list
-    {5, 635, 1, 200},    // the whole screen
-    {20, 630, 80, 165},  // the sub and title lists
+    {10, 635, 50, 120},  // kPacketListRange
+    {5, 635, 1, 200},    // kWholeScreenRange
+    {20, 630, 80, 165},  // kListsRange
 };
 
 // Right edges (exclusive) of the menu items on the bar's rows.
@@ -28,8 +28,8 @@ constexpr int kBarBottom = 10;
 
 void show_mouse(int kind) {
   if (reader_state.mouse_in_use != 1) return;
-  if (kind == 1) ms_show();
-  if (kind == 2) ms_hide();
+  if (kind == kShowPointer) ms_show();
+  if (kind == kHidePointer) ms_hide();
 }
 
 int mouse_clicked() {
@@ -56,7 +56,7 @@ int mouse_menu_item() {
 
 void set_mouse_range(int kind) {
   if (reader_state.mouse_in_use == 0) return;
-  if (kind < 0 || kind > 2) return;
+  if (kind < kPacketListRange || kind > kListsRange) return;
   const Range& r = kRanges[kind];
   ms_xlimits(r.xmin, r.xmax);
   ms_ylimits(r.ymin, r.ymax);

@@ -34,10 +34,10 @@ void options_screen(const char* config_path, Options& options) {
   std::array<char, kOptionSize> dir{}, answer{}, editor{};
   int last_key = 0;
 
-  show_mouse(2);
+  show_mouse(kHidePointer);
   screen_panel(0, 5, 79, 15, " CONFIGURATION OPTIONS ", "  Press ESC Key or Click Mouse To Exit ",
                0x01, 0x04, 0x04);
-  show_mouse(1);
+  show_mouse(kShowPointer);
   screen_centre("Defining New Options COMPLETELY overwrites previous definitions.", 6, 0x1F);
   screen_puts("Directory Where Your Mail Packets Reside: (Blank For Current Directory)", 1, 8,
               kPrompt);
@@ -69,8 +69,8 @@ void options_screen(const char* config_path, Options& options) {
   };
   ask();
 
-  show_mouse(2);
+  show_mouse(kHidePointer);
   screen_clear(0, 5, 79, 15);
-  show_mouse(1);
+  show_mouse(kShowPointer);
   cursor_to(1, 25);
 }

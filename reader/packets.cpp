@@ -123,7 +123,7 @@ int select_packet(std::string& name, const char* packet_dir) {
   const int w = wn_createw(std::max(n, 10), 80, 1, 6, 1, 1, 10, 80, 0, 5, nullptr, kListName);
   wn_openw(w);
   fill_list(w, dir, n);
-  set_mouse_range(0);
+  set_mouse_range(kPacketListRange);
   const int k = pick_list(w, n);
   wn_closew(w);
   wn_delw(w);
@@ -140,7 +140,7 @@ int select_packet(std::string& name, const char* packet_dir) {
 void read_packet(const Options& options) {
   std::string name;
   if (select_packet(name, options.packet_dir.data()) == -1) return;
-  show_mouse(2);
+  show_mouse(kHidePointer);
   const std::string dir = packet_directory(options.packet_dir.data());
   const std::string packet_path = dir + name;
   const std::string rsp_path = rsp_path_for(dir, name);
@@ -150,7 +150,7 @@ void read_packet(const Options& options) {
   screen_centre(" EXTRACTING PACKET.. PLEASE WAIT ", 10, 0x1F);
   const pc::extract::Result r = pc::extract::packet(pc::dos::native_path(packet_path), ".");
   screen_clear(0, 5, 79, 16);
-  show_mouse(1);
+  show_mouse(kShowPointer);
   if (!r.ok) {
     failure_notice(r.reason);
     return;

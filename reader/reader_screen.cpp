@@ -32,6 +32,9 @@ const char kHintKeys[] =
     "          Use Arrow Keys To Scroll ,  <PgUp> , <PgDn> , <Home> , <End>           ";
 static_assert(sizeof kHintExtracting - 1 == 81 && sizeof kHintKeys - 1 == 81);
 
+// Alt+9 and the codes above it (Alt+0, Alt+-, Alt+=, Ctrl+PgUp) quit.
+constexpr std::uint16_t kQuitCodesFrom = kb::kAlt9;
+
 bool ends_loop(int code) {
   return code == CMD_NEXT || code == CMD_REPLY || code == CMD_QUIT || code == CMD_SKIP_SUB ||
          code == CMD_BACK || code == CMD_REPLY_QUOTE;
@@ -142,21 +145,21 @@ int reader_command() {
     }
     cursor_to(1, 25);
     switch (key) {
-      case kb::kEsc: case 0x1051: case 0x1071: return CMD_QUIT;
+      case kb::kEsc: case kb::kUpperQ: case kb::kLowerQ: return CMD_QUIT;
       case kb::kEnter: case kb::kPadPlus: return CMD_NEXT;
-      case 0x1E41: case 0x1E61: return CMD_REPLY;
+      case kb::kUpperA: case kb::kLowerA: return CMD_REPLY;
       case kb::kAltA: return CMD_REPLY_QUOTE;
-      case 0x2F56: case 0x2F76: return CMD_VIEW_ANSI;
+      case kb::kUpperV: case kb::kLowerV: return CMD_VIEW_ANSI;
       case kb::kSpace: return CMD_SKIP_SUB;
       case kb::kF1: return CMD_SUB_LIST;
       case kb::kF2: return CMD_TITLE_LIST;
       case kb::kF3: case kb::kPadMinus: return CMD_BACK;
       case kb::kHome: case kb::kUp: case kb::kPgUp: case kb::kLeft:
       case kb::kRight: case kb::kEnd: case kb::kDown: case kb::kPgDn: return key;
-      case 0x2044: case 0x2064: dos_shell(); break;
-      case 0x2348: case 0x2368: show_help(); break;
+      case kb::kUpperD: case kb::kLowerD: dos_shell(); break;
+      case kb::kUpperH: case kb::kLowerH: show_help(); break;
       default:
-        if (key >= 0x8000) return CMD_QUIT;
+        if (key >= kQuitCodesFrom) return CMD_QUIT;
         break;
     }
   }
@@ -173,7 +176,7 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
   const std::int64_t body_start = reader_state.body_pos;
   render_body(w, h, RENDER_WINDOW, body, line_count);
   screen_puts(kHintKeys, 0, 24, 0x1F);
-  show_mouse(1);
+  show_mouse(kShowPointer);
 
   int code = 0;
   do {
@@ -211,6 +214,6 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
 
   wn_closew(w);
   wn_delw(w);
-  show_mouse(2);
+  show_mouse(kHidePointer);
   return code;
 }

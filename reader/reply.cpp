@@ -125,7 +125,7 @@ std::string editor_command(const char* editor_cmd) {
 
 void compose_reply(const msg_header& h, const char* rsp_path, std::span<const std::uint8_t> body,
                    int code, const char* name_line, const char* editor_cmd) {
-  show_mouse(2);
+  show_mouse(kHidePointer);
   save_screen();
   bool abandoned = false;
   bool kept_in_place = false;
@@ -141,7 +141,7 @@ void compose_reply(const msg_header& h, const char* rsp_path, std::span<const st
     screen_panel(0, 10, 79, 14, " PLEASE ENTER A MESSAGE TITLE ", "  ESC Key To ABORT Post ", 0x04,
                  0x04, 0x04);
     cursor_to(1, 12);
-    show_mouse(1);
+    show_mouse(kShowPointer);
     char title[kTextBuffer] = "";
     int last_key = 0;
     input_line(76, title, 12, last_key);
@@ -160,8 +160,8 @@ void compose_reply(const msg_header& h, const char* rsp_path, std::span<const st
   }
   // A work file still there after a notice named it stays (no free name).
   if (!kept_in_place) pc::dos::remove_file(kWorkFile);
-  show_mouse(2);
+  show_mouse(kHidePointer);
   restore_screen();
-  show_mouse(1);
+  show_mouse(kShowPointer);
   cursor_to(1, 25);
 }

@@ -15,9 +15,13 @@
 
 namespace {
 
+using pc::keyboard::kDown;
 using pc::keyboard::kEnter;
+using pc::keyboard::kEsc;
 using pc::keyboard::kLeft;
+using pc::keyboard::kLowerA;
 using pc::keyboard::kRight;
+using pc::keyboard::kUp;
 using testing_pc::attr_at;
 using testing_pc::attrs_are;
 using testing_pc::char_at;
@@ -113,7 +117,7 @@ TEST_F(MenuTest, KeysMoveAndWrap) {
       {1, {K}, 4},
       {3, {M}, 4},
       {2, {k, m}, 2},
-      {2, {pc::keyboard::kUp, pc::keyboard::kDown, 0x1E61, pc::keyboard::kEsc}, 2},
+      {2, {kUp, kDown, kLowerA, kEsc}, 2},
       {1, {kRight, kRight, kRight, kRight, kRight}, 2},
       {1, {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}, 3},
   };
@@ -196,7 +200,7 @@ TEST_F(MenuTest, InformationBox) {
         EXPECT_TRUE(attrs_are(12, 12, 51, 0x0F));
         EXPECT_TRUE(attrs_are(18, 13, 40, 0x0F));
       })
-      .key(0x1E61);
+      .key(kLowerA);
   about_box();
   for (int r = 5; r <= 15; ++r) {
     EXPECT_EQ(row_text(r), std::string(80, ' ')) << r;

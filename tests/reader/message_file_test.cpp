@@ -96,7 +96,7 @@ TEST_F(MessageLoopTest, KeysWalkTheFile) {
        {"1/5: a1", "2/5: a2", "3/5: a3", "4/5: a4", "5/5: a5", "4/5: a4"}},
       {"back in the second sub stays in it", {kb::kSpace, kb::kEnter, kb::kF3, kb::kEsc},
        {"1/5: a1", "1/2: b1", "2/2: b2", "1/2: b1"}},
-      {"q quits", {0x1071}, {"1/5: a1"}},
+      {"q quits", {kb::kLowerQ}, {"1/5: a1"}},
   };
   for (const WalkCase& c : cases) {
     EXPECT_EQ(walk(file, c.keys), c.shown) << c.what;

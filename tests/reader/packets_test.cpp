@@ -248,7 +248,7 @@ TEST_F(ReadPacketTest, RepliesGoBesideThePacket) {
   fs::create_directory("pk");
   for (const Case& c : cases) {
     make_packet(c.packet, kPacket);
-    script().key(kb::kEnter).key(0x1E61).text("Re").key(kb::kEnter).key(kb::kEsc);
+    script().key(kb::kEnter).key(kb::kLowerA).text("Re").key(kb::kEnter).key(kb::kEsc);
     read(c.dir, "N", "sh ed.sh %1");
     const std::string rsp = read_file(c.rsp);
     ASSERT_EQ(rsp.size(), 337u + 5) << c.rsp;

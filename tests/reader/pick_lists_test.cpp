@@ -55,8 +55,8 @@ TEST_F(PickListTest, KeysMoveTheMarker) {
       {"pgdn from 1 of 30", 30, {kb::kPgDn, kb::kEnter}, 10},
       {"pgdn in a short list", 5, {kb::kPgDn, kb::kEnter}, 4},
       {"esc leaves", 5, {kb::kDown, kb::kEsc}, -1},
-      {"q leaves", 5, {0x1071}, -1},
-      {"Q leaves", 5, {0x1051}, -1},
+      {"q leaves", 5, {kb::kLowerQ}, -1},
+      {"Q leaves", 5, {kb::kUpperQ}, -1},
       {"no entries: enter is no choice, and no error", 0, {kb::kDown, kb::kEnter}, -1},
       {"left and right only move the view", 5, {kb::kRight, kb::kRight, kb::kLeft, kb::kEnter}, 0},
   };

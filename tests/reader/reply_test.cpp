@@ -106,7 +106,7 @@ TEST_F(ComposeTest, NoticesAndAborts) {
        {" CANNOT RESPOND TO PERSONAL E-MAIL WITH V3.0 (COMING SOON!)"}},
       {"both", "", 0, {kb::kEnter, kb::kEnter},
        {" NO EXTERNAL EDITOR DEFINED ", " CANNOT RESPOND TO PERSONAL E-MAIL WITH V3.0 (COMING SOON!)"}},
-      {"escape at the title", "sh ed.sh %1", 3, {0x1E61, kb::kEsc}, {}},
+      {"escape at the title", "sh ed.sh %1", 3, {kb::kLowerA, kb::kEsc}, {}},
   };
   for (const Case& c : cases) {
     h_.msg_count = static_cast<std::uint16_t>(c.count);
