@@ -7,6 +7,7 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/video.hpp"
+#include "reader/library_settings.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {
@@ -28,10 +29,7 @@ void start_library(int method) {
   pc::video::reset();
   pc::console::reset();
   wn_reset_state();
-  wn_inactattr = 3;
-  wn_actattr = 1;
-  wn_tileattr = 15;
-  wn_defbars = 2;
+  store_library_settings();
   v_method = static_cast<std::uint8_t>(method);
   wn_init();
 }

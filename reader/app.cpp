@@ -12,6 +12,7 @@
 #include "platform/pc/dos.hpp"
 #include "reader/escapes.hpp"
 #include "reader/format/packet_names.hpp"
+#include "reader/library_settings.hpp"
 #include "reader/menu.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/options_screen.hpp"
@@ -36,15 +37,6 @@ constexpr const char* kUsage =
     "see quillpak(1).\n";
 
 constexpr std::uint8_t kFullBlock = 219;
-
-// The library settings the program stores before wn_init, in this order.
-void store_library_settings() {
-  wn_inactattr = 0x03;
-  wn_actattr = 0x01;
-  wn_tileattr = 0x0F;
-  wn_defbars = 2;
-  v_method = 1;
-}
 
 bool is_plain_switch(const char* arg) {
   return std::strcmp(arg, "/A") == 0 || std::strcmp(arg, "/a") == 0;
