@@ -20,7 +20,8 @@ namespace {
 std::vector<std::uint8_t> read_body(pc::File& file, std::uint32_t body_length) {
   const std::int64_t here = file.tell();
   const std::int64_t left = file.length() - here;
-  const std::uint64_t wanted = std::min<std::uint64_t>(body_length, left > 0 ? left : 0);
+  const std::uint64_t wanted =
+      std::min<std::uint64_t>(body_length, left > 0 ? static_cast<std::uint64_t>(left) : 0);
   std::vector<std::uint8_t> body;
   try {
     body.resize(static_cast<std::size_t>(wanted));
