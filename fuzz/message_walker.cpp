@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The loop's state stays inside its buffer; the sub's offset may lie past
   // the end (a body longer than the file was skipped) but never before it.
-  if (std::memchr(reader_state.current_sub, '\0', sizeof reader_state.current_sub) == nullptr) std::abort();
-  if (reader_state.sub_start < 0) std::abort();
+  const ReaderState& state = reader_state;
+  if (std::memchr(state.current_sub, '\0', sizeof state.current_sub) == nullptr) std::abort();
+  if (state.sub_start < 0) std::abort();
   return 0;
 }
