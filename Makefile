@@ -6,24 +6,35 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DQUILLPAK_WERROR=ON
 endif
 
-.PHONY: all setup build test demo bench install sanitize fuzz fuzz-smoke clean
+.PHONY: all setup configure build test demo bench install package sanitize fuzz fuzz-smoke clean
 
 all: build
 
+# Each target installs only its own tier of packages (scripts/setup).
 setup:
-	@scripts/setup
+	@scripts/setup build
 
-build: setup
+configure:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+# Builds the program and its tools, and the tests when their packages are there.
+build: setup configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test:
+	@scripts/setup test
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+# Only the program and the packet builder.
+demo: setup configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quillpak mkpacket
 	@scripts/demo $(BUILD)
 
-bench: build
+bench:
+	@scripts/setup bench
+	@$(MAKE) --no-print-directory configure
 	@scripts/bench $(BUILD)
 
 # make install PREFIX=/usr DESTDIR=/tmp/stage: the program, its man page and
@@ -34,6 +45,13 @@ DESTDIR ?=
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# A Debian package (build/quillpak_VERSION_ARCH.deb) of what make install installs.
+package:
+	@scripts/setup package
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quillpak
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD)/quillpak_*.deb
+
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer; the
 # programs the end-to-end tests start are built the same way. Reports go to
 # files, so that one from a program whose output no test reads still fails.
@@ -41,7 +59,8 @@ SANITIZE_REPORTS = $(CURDIR)/build-asan/sanitizer-reports
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stacktrace=1:strict_string_checks=1:detect_stack_use_after_return=1:log_path=$(SANITIZE_REPORTS)/asan \
                UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_REPORTS)/ubsan
 
-sanitize: setup
+sanitize:
+	@scripts/setup test
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLPAK_SANITIZE=ON -DQUILLPAK_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@rm -rf $(SANITIZE_REPORTS) && mkdir -p $(SANITIZE_REPORTS)
@@ -58,7 +77,8 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_RUNS    ?= 200000
 
-fuzz: setup
+fuzz:
+	@scripts/setup fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLPAK_FUZZ=ON \
 	  -DQUILLPAK_TESTS=OFF -DQUILLPAK_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)

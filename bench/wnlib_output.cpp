@@ -5,12 +5,11 @@
 
 #include <string>
 
-#include "platform/pc/console.hpp"
-#include "platform/pc/video.hpp"
-#include "reader/library_settings.hpp"
-#include "wnlib/wnlib.hpp"
+#include "wn_bench.hpp"
 
 namespace {
+
+using wn_bench::start_library;
 
 constexpr int kBodyBytes = 32 * 1024;
 constexpr int kRows = 400;
@@ -25,23 +24,10 @@ std::string make_body() {
   return body;
 }
 
-void start_library(int method) {
-  pc::video::reset();
-  pc::console::reset();
-  wn_reset_state();
-  store_library_settings();
-  v_method = static_cast<std::uint8_t>(method);
-  wn_init();
-}
-
-int reader_window() {
-  const int h = wn_createw(kRows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
-  wn_openw(h);
-  return h;
-}
+int reader_window() { return wn_bench::message_window(kRows); }
 
 void BM_WriteBody(benchmark::State& state) {
-  start_library(static_cast<int>(state.range(0)));
+  start_library(static_cast<std::uint8_t>(state.range(0)));
   const std::string body = make_body();
   for (auto _ : state) {
     const int h = reader_window();
@@ -57,7 +43,7 @@ void BM_WriteBody(benchmark::State& state) {
 }
 
 void BM_ScrollEndToEnd(benchmark::State& state) {
-  start_library(static_cast<int>(state.range(0)));
+  start_library(static_cast<std::uint8_t>(state.range(0)));
   const std::string body = make_body();
   const int h = reader_window();
   for (char c : body) vs_printf(h, 0, 7, 0, "%c", c);
@@ -80,7 +66,7 @@ void BM_ScrollEndToEnd(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WriteBody)->ArgName("method")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollEndToEnd)->ArgName("method")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBody)->ArgName("method")->Arg(V_MEMORY)->Arg(V_BIOS)->Arg(V_ANSI)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollEndToEnd)->ArgName("method")->Arg(V_MEMORY)->Arg(V_BIOS)->Arg(V_ANSI)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/process.hpp"
+#include "reader/commands.hpp"
 #include "reader/message_moves.hpp"
 #include "reader/reader_screen.hpp"
 #include "reader/reader_state.hpp"

@@ -1,6 +1,7 @@
 // Text output into virtual screens: formatted text, single cells, scrolling
 // a rectangle up, and the virtual cursor. What is visible goes to the screen
 // at once, cell by cell.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,7 @@ int check(int w, int t, int func) {
 }
 
 vs_cell& cell_at(wn_tile* tile, int col, int row) {
-  return tile->cells[static_cast<std::size_t>(row - 1) * tile->vscols + (col - 1)];
+  return tile->cells[wn_cellindex(col, row, tile->vscols)];
 }
 
 bool on_screen(const wn_tile* tile, int col, int row) {
@@ -36,10 +37,22 @@ bool on_screen(const wn_tile* tile, int col, int row) {
 void to_saveunder(int sx, int sy, vs_cell c) {
   wn_saverec* save = wn_saveunder;
   if (!save) return;
-  const int col = sx - save->x;
-  const int row = sy - save->y;
-  if (col < 0 || col >= save->cols || row < 0 || row >= save->rows) return;
-  save->cells[static_cast<std::size_t>(row) * save->cols + col] = c;
+  const int col = sx - save->x + 1;
+  const int row = sy - save->y + 1;
+  if (col < 1 || col > save->cols || row < 1 || row > save->rows) return;
+  save->cells[wn_cellindex(col, row, save->cols)] = c;
+}
+
+// The rectangle's rows moved up by k at once, the k rows freed at its foot
+// blank: the same cells as k moves by one row.
+void move_rows_up(wn_tile* tile, int x1, int y1, int x2, int y2, int k, vs_cell blank) {
+  const auto width = static_cast<std::size_t>(x2 - x1 + 1);
+  for (int r = y1; r + k <= y2; ++r) {
+    std::memmove(&cell_at(tile, x1, r), &cell_at(tile, x1, r + k), width * sizeof(vs_cell));
+  }
+  for (int r = std::max(y1, y2 - k + 1); r <= y2; ++r) {
+    std::fill_n(&cell_at(tile, x1, r), width, blank);
+  }
 }
 
 }  // namespace
@@ -122,12 +135,12 @@ int vs_delrow(int w, int t, int x1, int y1, int x2, int y2, int count, int fg, i
     return WN_BADPARAM;
   }
   const vs_cell blank{' ', attribute(fg, bg)};
-  const std::size_t width = static_cast<std::size_t>(x2 - x1 + 1);
-  for (int i = 0; i < count; ++i) {
-    for (int r = y1; r < y2; ++r) {
-      std::memmove(&cell_at(tile, x1, r), &cell_at(tile, x1, r + 1), width * sizeof(vs_cell));
-    }
-    for (int c = x1; c <= x2; ++c) cell_at(tile, c, y2) = blank;
+  // Past the rectangle's height every further row deleted is blank already.
+  const int k = std::clamp(count, 0, y2 - y1 + 1);
+  if (x1 == 1 && x2 == tile->vscols && y1 == 1 && y2 == tile->vsrows) {
+    for (int i = 0; i < k; ++i) vs_scrollup(tile, blank);
+  } else {
+    move_rows_up(tile, x1, y1, x2, y2, k, blank);
   }
   wn_refresh(w, t, 0, 0, 0, 0, 1);
   return 0;

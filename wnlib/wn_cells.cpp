@@ -18,7 +18,7 @@ constexpr const char* kAnsiBg[16] = {
     "47", "5;44", "5;42", "5;46", "5;41", "5;45", "5;43", "5;47",
 };
 
-bool memory_path() { return v_method == 1 || wn_frozen > 0; }
+bool memory_path() { return v_method == V_MEMORY || wn_frozen > 0; }
 
 // Cells from (col, row) to the end of a screen-shaped buffer.
 std::size_t room(int col, int row) {
@@ -27,9 +27,7 @@ std::size_t room(int col, int row) {
   return (at < 0 || at >= total) ? 0 : static_cast<std::size_t>(total - at);
 }
 
-std::size_t index_of(int col, int row) {
-  return static_cast<std::size_t>(row - 1) * v_cols + (col - 1);
-}
+std::size_t index_of(int col, int row) { return wn_cellindex(col, row, v_cols); }
 
 void wait_retrace() {
   while ((pc::video::port_in(0x3DA) & 0x08) == 0) {
@@ -73,7 +71,7 @@ int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count
     if (target && n) copy_run(src, target + index_of(col, row), n);
     return 0;
   }
-  if (v_method == 2) {
+  if (v_method == V_BIOS) {
     v_hideshape();
     for (int i = 0; i < count && row <= v_rows; ++i) {
       v_writecell(col, row, src[i].ch, src[i].attr);
@@ -83,7 +81,7 @@ int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count
     wn_placecursor();
     return 0;
   }
-  if (v_method == 3) {
+  if (v_method == V_ANSI) {
     pc::console::print("\x1b[%d;%dH", row, col);
     int last_fg = -1, last_bg = -1;
     for (int i = 0; i < count; ++i) {
@@ -113,7 +111,7 @@ int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count) {
     if (src && n) copy_run(src + index_of(col, row), dst, n);
     return 0;
   }
-  if (v_method == 2) {
+  if (v_method == V_BIOS) {
     v_hideshape();
     for (int i = 0; i < count && row <= v_rows; ++i) {
       const int cell = v_readcell(col, row);

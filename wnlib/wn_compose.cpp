@@ -8,7 +8,7 @@
 
 namespace {
 
-std::size_t screen_cells() { return static_cast<std::size_t>(v_rows) * v_cols; }
+std::size_t screen_cells() { return wn_area(v_rows, v_cols); }
 
 void free_saveunder() {
   wn_free(wn_saveunder->cells);
@@ -39,7 +39,7 @@ void wn_defrost(int x1, int y1, int x2, int y2) {
   y2 = std::min(y2, v_rows);
   if (x1 > x2) return;
   for (int r = y1; r <= y2; ++r) {
-    const vs_cell* from = wn_compbuf + static_cast<std::size_t>(r - 1) * v_cols + (x1 - 1);
+    const vs_cell* from = wn_compbuf + wn_cellindex(x1, r, v_cols);
     wn_putcells(from, v_screen, x1, r, x2 - x1 + 1);
   }
 }
@@ -87,8 +87,7 @@ int wn_updatet(int w, int t) {
   for (int i = 0; i < rows && cols > 0; ++i) {
     const int vrow = tile->viewrow + i;
     if (vrow < 1 || vrow > tile->vsrows || tile->viewcol < 1) break;
-    const vs_cell* from = tile->cells +
-                          static_cast<std::size_t>(vrow - 1) * tile->vscols + (tile->viewcol - 1);
+    const vs_cell* from = tile->cells + wn_cellindex(tile->viewcol, vrow, tile->vscols);
     wn_putcells(from, v_target, col, row0 + i, cols);
   }
   if (w == wn_active && t == rec->acttile) wn_placecursor();
@@ -117,7 +116,7 @@ void wn_takeunder() {
   save->y = rec->y;
   save->rows = rec->height + 2;
   save->cols = rec->width + 2;
-  const std::size_t count = static_cast<std::size_t>(save->rows) * save->cols;
+  const std::size_t count = wn_area(save->rows, save->cols);
   save->cells = static_cast<vs_cell*>(wn_alloc(count * sizeof(vs_cell)));
   if (!save->cells) {
     wn_free(save);
@@ -127,8 +126,7 @@ void wn_takeunder() {
   // background of that method is.
   std::fill_n(save->cells, count, vs_cell{0, 0x0F});
   for (int i = 0; i < save->rows; ++i) {
-    wn_getcells(v_target, save->x, save->y + i, save->cells + static_cast<std::size_t>(i) * save->cols,
-                save->cols);
+    wn_getcells(v_target, save->x, save->y + i, save->cells + wn_area(i, save->cols), save->cols);
   }
   wn_saveunder = save;
 }
@@ -137,8 +135,7 @@ void wn_putunder() {
   if (!wn_saveunder) return;
   const wn_saverec* save = wn_saveunder;
   for (int i = 0; i < save->rows; ++i) {
-    wn_putcells(save->cells + static_cast<std::size_t>(i) * save->cols, v_target, save->x,
-                save->y + i, save->cols);
+    wn_putcells(save->cells + wn_area(i, save->cols), v_target, save->x, save->y + i, save->cols);
   }
   free_saveunder();
 }
@@ -156,7 +153,7 @@ void wn_refresh(int w, int t, int dx, int dy, int dw, int dh, int tileonly) {
     if (dy > 0) r.y1 -= dy; else r.y2 -= dy;
     if (dw > 0) r.x2 += dw;
     if (dh > 0) r.y2 += dh;
-    if (w == wn_active && v_method == 1 && wn_frozen == 0) {
+    if (w == wn_active && v_method == V_MEMORY && wn_frozen == 0) {
       wn_putcells(v_screen, wn_compbuf, 1, 1, static_cast<int>(screen_cells()));
       wn_freeze();
       wn_putunder();
@@ -171,7 +168,7 @@ void wn_refresh(int w, int t, int dx, int dy, int dw, int dh, int tileonly) {
   } else if (tileonly && wn_texposed(w, t) && rec->hidden == 0) {
     wn_updatet(w, t);
   } else if (!tileonly && rec->hidden == 0 && wn_exposed(w)) {
-    if (v_method == 1) {
+    if (v_method == V_MEMORY) {
       wn_draww(w);
     } else {
       wn_freeze();

@@ -27,7 +27,7 @@ int shown_rows(const wn_record* w, int t) {
 
 // Release one tile record and its virtual screen, and empty its slot.
 void release_tile(wn_record* w, int t) {
-  wn_free(w->tiles[t]->cells);
+  wn_free(vs_block(w->tiles[t]));
   wn_free(w->tiles[t]);
   w->tiles[t] = nullptr;
 }
@@ -112,6 +112,7 @@ int wn_createw(int vsrows, int vscols, int x, int y, int viewcol, int viewrow, i
   rec->namepos = 0;
 
   tile->cells = cells;
+  tile->cellshift = tile->cellspare = 0;
   tile->name = tilename;
   tile->next = tile->prev = NO_TILE;
   tile->barkind = tile->barstate = wn_defbars;
@@ -223,6 +224,7 @@ int wn_dupetile(int src, int t, int dst) {
   *copy = *from;
   const std::size_t count = cell_count(from);
   copy->cells = new_cells(count);
+  copy->cellshift = copy->cellspare = 0;
   if (!copy->cells) {
     wn_free(copy);
     wn_table[dst]->tiles[t] = nullptr;

@@ -51,7 +51,9 @@ int zoomed_window() {
 }
 
 // Every field comes back; a window that is no longer the active one keeps
-// its present place in the list, so the list stays whole.
+// its present place in the list, so the list stays whole. The last tile's
+// cells stay where they are now: scrolling while zoomed may have moved them
+// inside their block.
 void unzoom() {
   wn_zoomed = 0;
   const int w = zoomed_window();
@@ -64,7 +66,14 @@ void unzoom() {
     r->above = above;
     r->hidden = hidden;
   }
-  if (wn_tile* last = r->tiles[r->lasttile]) *last = wn_zoomsave_tile;
+  if (wn_tile* last = r->tiles[r->lasttile]) {
+    vs_cell* const cells = last->cells;
+    const std::size_t shift = last->cellshift, spare = last->cellspare;
+    *last = wn_zoomsave_tile;
+    last->cells = cells;
+    last->cellshift = shift;
+    last->cellspare = spare;
+  }
 }
 
 void swap_role(int& role, int a, int b) {

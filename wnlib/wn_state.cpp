@@ -5,36 +5,37 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/video.hpp"
+#include "wnlib/wn_defaults.hpp"
 #include "wnlib/wnlib.hpp"
 
 wn_record* wn_table[WN_MAXWINDOWS + 1];
-int wn_active = NO_WINDOW;
-int wn_bottom = NO_WINDOW;
-int wn_top = NO_WINDOW;
-int v_cols = 80;
-int v_rows = 25;
-int wn_frozen = 0;
-int wn_zoomed = 0;
-int wn_allocs = 0;
+int wn_active = wn_defaults.active;
+int wn_bottom = wn_defaults.bottom;
+int wn_top = wn_defaults.top;
+int v_cols = wn_defaults.cols;
+int v_rows = wn_defaults.rows;
+int wn_frozen = wn_defaults.frozen;
+int wn_zoomed = wn_defaults.zoomed;
+int wn_allocs = wn_defaults.allocs;
 wn_saverec* wn_saveunder = nullptr;
 vs_cell* v_screen = nullptr;
 vs_cell* v_target = nullptr;
 vs_cell* wn_compbuf = nullptr;
 vs_cell* wn_background = nullptr;
 const std::uint8_t* wn_defborder = nullptr;
-std::uint8_t v_page = 0;
+std::uint8_t v_page = wn_defaults.page;
 wn_record wn_zoomsave_window{};
 wn_tile wn_zoomsave_tile{};
 
-std::uint8_t wn_actattr = 0x0F;
-std::uint8_t wn_inactattr = 0x17;
-std::uint8_t wn_tileattr = 0x0A;
-std::uint8_t wn_errmsgs = 1;
-std::uint8_t v_method = 1;
-std::uint8_t wn_defbars = 3;
-std::uint8_t v_egarows = 0;
-std::uint8_t v_snow = 0;
-int v_snowchunk = 150;
+std::uint8_t wn_actattr = wn_defaults.actattr;
+std::uint8_t wn_inactattr = wn_defaults.inactattr;
+std::uint8_t wn_tileattr = wn_defaults.tileattr;
+std::uint8_t wn_errmsgs = wn_defaults.errmsgs;
+std::uint8_t v_method = wn_defaults.method;
+std::uint8_t wn_defbars = wn_defaults.defbars;
+std::uint8_t v_egarows = wn_defaults.egarows;
+std::uint8_t v_snow = wn_defaults.snow;
+int v_snowchunk = wn_defaults.snowchunk;
 
 const std::uint8_t wn_borders[5][13] = {
     {0xC9, 0xBB, 0xBC, 0xC8, 0xCD, 0xBA, 0x20, 0x20, 0x20, 0x20, 0xCD, 0xCC, 0xB9},
@@ -119,7 +120,7 @@ int wn_init() {
     v_cols = 80;
     v_rows = v_egarows != 0 ? v_egarows : 25;
   }
-  const std::size_t cells = static_cast<std::size_t>(v_rows) * v_cols;
+  const std::size_t cells = wn_area(v_rows, v_cols);
   if (mode == 7) {
     v_screen = reinterpret_cast<vs_cell*>(pc::video::segment(pc::video::kMonoSegment).data());
   } else {
@@ -134,7 +135,7 @@ int wn_init() {
   wn_background = static_cast<vs_cell*>(wn_alloc(cells * sizeof(vs_cell)));
   if (!wn_background) return WN_NOMEM;
 
-  if (v_method == 3) {
+  if (v_method == V_ANSI) {
     for (std::size_t i = 0; i < cells; ++i) wn_background[i] = {0, 0x0F};
     pc::console::print("\x1b[%s;%sm", "0;37", "40");
   } else {
@@ -153,13 +154,15 @@ int wn_newhandle() {
   return NO_WINDOW;
 }
 
+bool wn_allocfails() {
+  if (allocs_until_failure == 0) return true;
+  if (allocs_until_failure > 0) --allocs_until_failure;
+  return false;
+}
+
 void* wn_alloc(std::size_t size) {
   ++wn_allocs;
-  void* block = nullptr;
-  if (allocs_until_failure != 0) {
-    block = std::malloc(size == 0 ? 1 : size);
-    if (allocs_until_failure > 0) --allocs_until_failure;
-  }
+  void* block = wn_allocfails() ? nullptr : std::malloc(size == 0 ? 1 : size);
   if (!block) {
     pc::console::write("Out of memory");
     wait_for_key();
@@ -195,7 +198,7 @@ void free_window(int h) {
   wn_record* w = wn_table[h];
   for (wn_tile* t : w->tiles) {
     if (!t) continue;
-    std::free(t->cells);
+    std::free(vs_block(t));
     std::free(t);
   }
   std::free(w);
@@ -217,24 +220,33 @@ void wn_reset_state() {
   wn_saveunder = nullptr;
   wn_compbuf = wn_background = nullptr;
   v_screen = v_target = nullptr;
-  wn_active = wn_bottom = wn_top = NO_WINDOW;
-  v_cols = 80;
-  v_rows = 25;
-  wn_frozen = wn_zoomed = wn_allocs = 0;
+  const wn_defaults_table& d = wn_defaults;
+  wn_active = d.active;
+  wn_bottom = d.bottom;
+  wn_top = d.top;
+  v_cols = d.cols;
+  v_rows = d.rows;
+  wn_frozen = d.frozen;
+  wn_zoomed = d.zoomed;
+  wn_allocs = d.allocs;
   wn_defborder = nullptr;
-  v_page = 0;
-  wn_actattr = 0x0F;
-  wn_inactattr = 0x17;
-  wn_tileattr = 0x0A;
-  wn_errmsgs = 1;
-  v_method = 1;
-  wn_defbars = 3;
-  v_egarows = 0;
-  v_snow = 0;
-  v_snowchunk = 150;
+  v_page = d.page;
+  wn_actattr = d.actattr;
+  wn_inactattr = d.inactattr;
+  wn_tileattr = d.tileattr;
+  wn_errmsgs = d.errmsgs;
+  v_method = d.method;
+  wn_defbars = d.defbars;
+  v_egarows = d.egarows;
+  v_snow = d.snow;
+  v_snowchunk = d.snowchunk;
+  v_curstart = d.curstart;
+  v_curend = d.curend;
+  v_curvisible = d.curvisible;
+  ms_installed = d.ms_installed;
+  ms_xpixels = d.ms_xpixels;
+  ms_ypixels = d.ms_ypixels;
   allocs_until_failure = -1;
-  v_curvisible = 1;
-  ms_installed = 0;
   wn_zoomsave_window = {};
   wn_zoomsave_tile = {};
 }

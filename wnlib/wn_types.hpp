@@ -23,7 +23,9 @@ static_assert(sizeof(vs_cell) == 2);
 // One pane of a window. Geometry is kept in int: the documented 16-bit fields
 // are widened so that a long message keeps every row.
 struct wn_tile {
-  vs_cell* cells;           // the virtual screen, vsrows x vscols cells
+  vs_cell* cells;           // the virtual screen, vsrows x vscols cells, contiguous
+  std::size_t cellshift;    // cells of its block before `cells` (vs_block.cpp)
+  std::size_t cellspare;    // cells of its block after the virtual screen
   const char* name;         // tile name, caller-owned, or null
   std::uint8_t next;        // pane below, or NO_TILE
   std::uint8_t prev;        // pane above, or NO_TILE
@@ -73,9 +75,25 @@ struct wn_saverec {
   vs_cell* cells;
 };
 
+// Cells in rows x cols, and the index of the cell (col, row), counted from 1,
+// in a buffer of rows `cols` cells wide.
+constexpr std::size_t wn_area(int rows, int cols) {
+  return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+}
+constexpr std::size_t wn_cellindex(int col, int row, int cols) {
+  return wn_area(row - 1, cols) + static_cast<std::size_t>(col - 1);
+}
+
 // Frame and pane rectangles, inclusive, screen coordinates from 1.
 struct wn_rect {
   int x1, y1, x2, y2;
+};
+
+// Screen update methods (v_method): how cells reach the screen.
+enum : std::uint8_t {
+  V_MEMORY = 1,  // direct writes into video memory
+  V_BIOS = 2,    // the BIOS cell writer and reader
+  V_ANSI = 3,    // ANSI escape sequences on standard output
 };
 
 // Global state.
@@ -104,7 +122,7 @@ extern std::uint8_t wn_actattr;
 extern std::uint8_t wn_inactattr;
 extern std::uint8_t wn_tileattr;
 extern std::uint8_t wn_errmsgs;
-extern std::uint8_t v_method;   // 1 video memory, 2 BIOS, 3 ANSI sequences
+extern std::uint8_t v_method;   // one of the update methods below
 extern std::uint8_t wn_defbars;
 extern std::uint8_t v_egarows;
 extern std::uint8_t v_snow;

@@ -20,7 +20,10 @@ bool wn_valid(int w);
 bool wn_validtile(int w, int t);
 // Tests: fail the allocation after `count` more succeed (-1: never fail), and
 // put the library back to its state as loaded (frees every block it holds).
+// wn_allocfails: whether the allocation about to be made is to fail so; it
+// counts one that is not (wn_alloc, and a virtual screen's larger block).
 void wn_failalloc_after(int count);
+bool wn_allocfails();
 void wn_reset_state();
 
 // Creation and deletion (wn_create.cpp).
@@ -32,6 +35,11 @@ int wn_fittiles(int w, int t);
 int wn_dupetile(int src, int t, int dst);
 void wn_freetiles(int w);
 int wn_freetile(int w, int t);
+
+// A virtual screen's block of cells (vs_block.cpp): where it starts, and the
+// whole virtual screen scrolled up by one row, the last row becoming `blank`.
+vs_cell* vs_block(const wn_tile* tile);
+void vs_scrollup(wn_tile* tile, vs_cell blank);
 
 // Cell transfer by the update method in force (wn_cells.cpp).
 int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count);

@@ -368,13 +368,14 @@ std::string screen_text_utf8() {
   const int rows = video::rows(), cols = video::cols();
   std::vector<std::string> lines;
   for (int r = 0; r < rows; ++r) {
+    const auto row = cells.subspan(static_cast<std::size_t>(r * cols) * 2);
+    const auto ch = [&](int c) { return row[static_cast<std::size_t>(c) * 2]; };
     std::string line;
     int last = -1;
     for (int c = 0; c < cols; ++c) {
-      const std::uint8_t ch = cells[(r * cols + c) * 2];
-      if (ch != ' ' && ch != 0) last = c;
+      if (ch(c) != ' ' && ch(c) != 0) last = c;
     }
-    for (int c = 0; c <= last; ++c) line += cp437_utf8(cells[(r * cols + c) * 2]);
+    for (int c = 0; c <= last; ++c) line += cp437_utf8(ch(c));
     lines.push_back(std::move(line));
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();

@@ -60,7 +60,7 @@ std::string encode(char32_t cp) {
 const std::array<std::string, 256>& utf8_table() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
-    for (int i = 0; i < 256; ++i) t[i] = encode(kGlyphs[i]);
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = encode(kGlyphs[i]);
     return t;
   }();
   return table;

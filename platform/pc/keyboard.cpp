@@ -79,7 +79,7 @@ std::uint8_t read_byte() {
     return k.scan;
   }
   const std::uint16_t code = read();
-  const std::uint8_t ch = code & 0xFF;
+  const auto ch = static_cast<std::uint8_t>(code & 0xFF);
   if (ch == 0) {
     k.scan_owed = true;
     k.scan = static_cast<std::uint8_t>(code >> 8);

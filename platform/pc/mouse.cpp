@@ -173,7 +173,7 @@ void event(int col, int row, std::uint16_t buttons) {
   // Mickeys at the default ratios: 8 per 8 pixels across, 16 per 8 down.
   s.mickeys_x += (s.x - old_x) * d.ratio_x / 8;
   s.mickeys_y += (s.y - old_y) * d.ratio_y / 8;
-  for (int b = 0; b < 3; ++b) {
+  for (std::size_t b = 0; b < d.log.size(); ++b) {
     const bool was = s.buttons & (1u << b);
     const bool now = buttons & (1u << b);
     ButtonLog& l = d.log[b];

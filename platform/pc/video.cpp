@@ -31,7 +31,15 @@ Adapter& ad() {
 std::uint8_t mode() { return ad().bda[kBdaVideoMode]; }
 bool mono_mode() { return mode() == 7; }
 
-std::size_t page_bytes() { return static_cast<std::size_t>(ad().rows) * ad().cols * 2; }
+std::size_t page_bytes() {
+  return static_cast<std::size_t>(ad().rows) * static_cast<std::size_t>(ad().cols) * 2;
+}
+
+// Byte offset of the cell at (row, col), from 0, inside a page.
+std::size_t cell_offset(int row, int col) {
+  return (static_cast<std::size_t>(row) * static_cast<std::size_t>(ad().cols) +
+          static_cast<std::size_t>(col)) * 2;
+}
 
 // Cells of a page in the current mode's buffer (mono has one page).
 std::span<std::uint8_t> page_cells(std::uint8_t page) {
@@ -43,7 +51,7 @@ std::span<std::uint8_t> page_cells(std::uint8_t page) {
 }
 
 std::uint8_t* cell_at(std::uint8_t page, int row, int col) {
-  return page_cells(page).data() + (static_cast<std::size_t>(row) * ad().cols + col) * 2;
+  return page_cells(page).data() + cell_offset(row, col);
 }
 
 void blank(std::span<std::uint8_t> cells, std::uint8_t attr) {
@@ -196,7 +204,7 @@ void write_char_attr(std::uint8_t page, std::uint8_t ch, std::uint8_t attr, std:
   // The BIOS writes count cells from the cursor without moving it, running on
   // into the next rows, and stops at the end of the page.
   std::span<std::uint8_t> cells = page_cells(page);
-  std::size_t at = (static_cast<std::size_t>(c.row) * cols() + c.col) * 2;
+  std::size_t at = cell_offset(c.row, c.col);
   for (std::uint16_t i = 0; i < count && at + 1 < cells.size(); ++i, at += 2) {
     cells[at] = ch;
     cells[at + 1] = attr;

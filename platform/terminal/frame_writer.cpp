@@ -44,8 +44,8 @@ struct RowShift {
 };
 
 int matching_cells(const Frame& a, int row_a, const Frame& b, int row_b) {
-  const auto* x = &a.cells[static_cast<std::size_t>(row_a) * a.cols];
-  const auto* y = &b.cells[static_cast<std::size_t>(row_b) * b.cols];
+  const auto* x = &a.cells[a.index(row_a, 0)];
+  const auto* y = &b.cells[b.index(row_b, 0)];
   int n = 0;
   for (int c = 0; c < a.cols; ++c) n += x[c] == y[c];
   return n;
@@ -58,12 +58,13 @@ int matching_cells(const Frame& a, int row_a, const Frame& b, int row_b) {
 // shift leaves blank and that matched before.
 RowShift best_row_shift(const Frame& shown, const Frame& next) {
   const int rows = next.rows;
+  const auto at = [](std::vector<int>& v, int i) -> int& { return v[static_cast<std::size_t>(i)]; };
   std::vector<int> in_place(static_cast<std::size_t>(rows)), before(static_cast<std::size_t>(rows) + 1, 0);
   for (int r = 0; r < rows; ++r) {
-    in_place[r] = matching_cells(next, r, shown, r);
-    before[r + 1] = before[r] + in_place[r];  // prefix sums
+    at(in_place, r) = matching_cells(next, r, shown, r);
+    at(before, r + 1) = at(before, r) + at(in_place, r);  // prefix sums
   }
-  const auto matched_in = [&](int from, int to) { return before[to + 1] - before[from]; };
+  const auto matched_in = [&](int from, int to) { return at(before, to + 1) - at(before, from); };
   RowShift best;
   int best_gain = next.cols;
   for (int by = -(rows - 1); by <= rows - 1; ++by) {
@@ -75,7 +76,7 @@ RowShift best_row_shift(const Frame& shown, const Frame& next) {
         run = 0;
         start = r;
       }
-      run += matching_cells(next, r, shown, r + by) - in_place[r];
+      run += matching_cells(next, r, shown, r + by) - at(in_place, r);
       // Moving rows start..r leaves |by| rows blank beyond them.
       const int blank_from = by > 0 ? r + 1 : start + by;
       const int blank_to = by > 0 ? r + by : start - 1;
@@ -193,7 +194,7 @@ void FrameWriter::scroll_rows(std::string& out, const Frame& next) {
   const int blank_from = s.by > 0 ? s.bottom - n + 1 : s.top;
   for (int r = blank_from; r < blank_from + n; ++r) {
     for (int c = 0; c < next.cols; ++c) {
-      const std::size_t i = static_cast<std::size_t>(r) * next.cols + c;
+      const std::size_t i = next.index(r, c);
       shown_.cells[i] = static_cast<std::uint16_t>(~next.cells[i]);  // unlike what comes
     }
   }
@@ -213,7 +214,7 @@ std::string FrameWriter::update(const Frame& next) {
   }
   for (int r = 0; r < next.rows; ++r) {
     for (int c = 0; c < next.cols; ++c) {
-      const std::size_t i = static_cast<std::size_t>(r) * next.cols + c;
+      const std::size_t i = next.index(r, c);
       const std::uint16_t cell = next.cells[i];
       if (!full && shown_.cells[i] == cell) continue;
       move_to(out, r, c);

@@ -4,6 +4,7 @@
 // band of rows that moved up or down (a window scrolled) is moved by the
 // terminal itself, so only the rows that came into view are sent.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@ struct Frame {
   std::vector<std::uint16_t> cells;  // attribute << 8 | character, row by row
   int cursor_col = 0, cursor_row = 0;
   bool cursor_visible = false;
+
+  // Where the cell at (row, col) is in cells.
+  std::size_t index(int row, int col) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(col);
+  }
 };
 
 // How PC colours reach the terminal: 16 colours (SGR 30-37, 90-97, 40-47),

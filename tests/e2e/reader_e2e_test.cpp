@@ -211,7 +211,9 @@ TEST_F(ReaderE2e, TheRoadOfOnePacket) {
   t->send("\x1b");
   ASSERT_TRUE(t->wait_for_text(" MAIN MENU ", kWait)) << t->screen().text();
   ASSERT_TRUE(t->wait_for_text(kReadDesc, kWait)) << t->screen().text();
-  EXPECT_FALSE(t->screen().contains("Sub Name:"));
+  // The frame may reach the emulator in more than one read.
+  EXPECT_TRUE(t->wait_until([&] { return !t->screen().contains("Sub Name:"); }, kWait))
+      << t->screen().text();
   t->send(kRightKey);
   ASSERT_TRUE(t->wait_for_text(kExitDesc, kWait)) << t->screen().text();
   t->send("\r");

@@ -128,7 +128,7 @@ TEST_F(DeviceTest, CursorPlacementFollowsTheActiveTile) {
 }
 
 TEST_F(DeviceTest, AnsiMethodPlacesTheCursorWithSequences) {
-  v_method = 3;
+  v_method = V_ANSI;
   wn_init();
   make_window(1, 3, 10, 4, 20, 30);
   wn_active = 0;

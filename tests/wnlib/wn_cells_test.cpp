@@ -43,13 +43,13 @@ TEST_P(CellsTest, HundredCellsFrom75_3WrapIntoTheNextRows) {
   EXPECT_EQ(char_at(14, 4), '.');
   EXPECT_EQ(attr_at(14, 4), 0x07);
 
-  if (GetParam() == 3) return;  // nothing can be read back
+  if (GetParam() == V_ANSI) return;  // nothing can be read back
   std::vector<vs_cell> back(100);
   wn_getcells(v_target, 75, 3, back.data(), 100);
   EXPECT_TRUE(back == cells);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, CellsTest, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Methods, CellsTest, ::testing::Values(V_MEMORY, V_BIOS, V_ANSI));
 
 class CellsMemoryTest : public WnTest {};
 
@@ -94,7 +94,7 @@ class CellsAnsiTest : public WnTest {
   void SetUp() override {
     WnTest::SetUp();
     fill_screen('.', 0x07);
-    v_method = 3;
+    v_method = V_ANSI;
     wn_init();
   }
 };

@@ -57,7 +57,7 @@ TEST_P(PropertyTest, RandomOperationsKeepTheLibrarySound) {
   std::array<int, kSlots> handle;
   handle.fill(-1);
   static const char* const kNames[] = {nullptr, "Name", " A rather long window name here "};
-  const int steps = method == 1 ? 2000 : 600;
+  const int steps = method == V_MEMORY ? 2000 : 600;
   int most_shown = 0;
 
   for (int step = 0; step < steps; ++step) {
@@ -173,12 +173,12 @@ TEST_P(PropertyTest, RandomOperationsKeepTheLibrarySound) {
   // spaces).
   const auto screen = snapshot();
   for (std::size_t i = 0; i < screen.size(); ++i) {
-    const std::uint8_t ch = method == 3 && screen[i].ch == ' ' ? 0 : screen[i].ch;
+    const std::uint8_t ch = method == V_ANSI && screen[i].ch == ' ' ? 0 : screen[i].ch;
     ASSERT_EQ(ch, background[i].ch) << i;
     ASSERT_EQ(screen[i].attr, background[i].attr) << i;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, PropertyTest, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Methods, PropertyTest, ::testing::Values(V_MEMORY, V_BIOS, V_ANSI));
 
 }  // namespace

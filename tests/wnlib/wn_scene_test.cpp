@@ -130,8 +130,8 @@ std::string where(int i) {
 class SceneTest : public WnTest {};
 
 TEST_F(SceneTest, MemoryAndBiosMethodsGiveTheSameScreens) {
-  const Scene memory = run_scene(1);
-  const Scene bios = run_scene(2);
+  const Scene memory = run_scene(V_MEMORY);
+  const Scene bios = run_scene(V_BIOS);
   ASSERT_EQ(memory.screens.size(), bios.screens.size());
   for (std::size_t k = 0; k < memory.screens.size(); ++k) {
     SCOPED_TRACE(memory.steps[k]);
@@ -143,8 +143,8 @@ TEST_F(SceneTest, MemoryAndBiosMethodsGiveTheSameScreens) {
 }
 
 TEST_F(SceneTest, AnsiMethodGivesTheSameScreensBarItsTwoLimits) {
-  const Scene memory = run_scene(1);
-  const Scene ansi = run_scene(3);
+  const Scene memory = run_scene(V_MEMORY);
+  const Scene ansi = run_scene(V_ANSI);
   ASSERT_EQ(memory.screens.size(), ansi.screens.size());
   for (std::size_t k = 0; k < memory.screens.size(); ++k) {
     SCOPED_TRACE(memory.steps[k]);
@@ -183,7 +183,7 @@ TEST_F(SceneTest, AnsiMethodGivesTheSameScreensBarItsTwoLimits) {
 // The scene itself shows what it should: this guards the comparison
 // against a scene that draws nothing.
 TEST_F(SceneTest, SceneDrawsItsWindows) {
-  const Scene s = run_scene(1);
+  const Scene s = run_scene(V_MEMORY);
   auto text = [](const std::vector<vs_cell>& screen, int col, int row, int len) {
     std::string out;
     for (int i = 0; i < len; ++i) {

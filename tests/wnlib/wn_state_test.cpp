@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/keyboard.hpp"
@@ -59,6 +61,55 @@ TEST_F(WnStateTest, GeometryByMode) {
   }
 }
 
+// Every value the library starts with, as documented; after a run that
+// changed them all, the reset gives each one back.
+TEST_F(WnStateTest, ResetGivesBackEveryValueAsLoaded) {
+  struct Value {
+    const char* name;
+    std::variant<int*, std::uint8_t*> var;
+    int loaded;
+  };
+  const Value values[] = {
+      {"wn_active", &wn_active, NO_WINDOW},   {"wn_bottom", &wn_bottom, NO_WINDOW},
+      {"wn_top", &wn_top, NO_WINDOW},         {"v_cols", &v_cols, 80},
+      {"v_rows", &v_rows, 25},                {"wn_frozen", &wn_frozen, 0},
+      {"wn_zoomed", &wn_zoomed, 0},           {"wn_allocs", &wn_allocs, 0},
+      {"v_page", &v_page, 0},                 {"wn_actattr", &wn_actattr, 0x0F},
+      {"wn_inactattr", &wn_inactattr, 0x17},  {"wn_tileattr", &wn_tileattr, 0x0A},
+      {"wn_errmsgs", &wn_errmsgs, 1},         {"v_method", &v_method, V_MEMORY},
+      {"wn_defbars", &wn_defbars, 3},         {"v_egarows", &v_egarows, 0},
+      {"v_snow", &v_snow, 0},                 {"v_snowchunk", &v_snowchunk, 150},
+      {"v_curstart", &v_curstart, 6},         {"v_curend", &v_curend, 7},
+      {"v_curvisible", &v_curvisible, 1},     {"ms_installed", &ms_installed, 0},
+      {"ms_xpixels", &ms_xpixels, 640},       {"ms_ypixels", &ms_ypixels, 200},
+  };
+  auto get = [](const Value& v) {
+    return std::visit([](auto* p) { return static_cast<int>(*p); }, v.var);
+  };
+  auto set = [](const Value& v, int to) {
+    std::visit([to](auto* p) { *p = static_cast<std::remove_pointer_t<decltype(p)>>(to); }, v.var);
+  };
+  for (const Value& v : values) EXPECT_EQ(get(v), v.loaded) << v.name << " before any change";
+
+  pc::video::set_cursor_shape(2, 4);
+  ASSERT_EQ(wn_init(), 0);
+  ASSERT_EQ(wn_openw(wn_createw(10, 10, 1, 1, 1, 1, 5, 5, 0, 5, nullptr, nullptr)), 0);
+  for (const Value& v : values) set(v, v.loaded + 1);
+  wn_failalloc_after(0);
+  wn_reset_state();
+
+  for (const Value& v : values) EXPECT_EQ(get(v), v.loaded) << v.name;
+  EXPECT_EQ(wn_defborder, nullptr);
+  EXPECT_EQ(wn_saveunder, nullptr);
+  EXPECT_EQ(wn_compbuf, nullptr);
+  EXPECT_EQ(wn_background, nullptr);
+  EXPECT_EQ(v_screen, nullptr);
+  for (int h = 0; h <= 256; ++h) ASSERT_EQ(wn_table[h], nullptr) << h;
+  void* block = wn_alloc(8);
+  EXPECT_NE(block, nullptr) << "no allocation failure left armed";
+  wn_free(block);
+}
+
 TEST_F(WnStateTest, ScreenOfTheActivePage) {
   pc::video::set_active_page(1);
   wn_init();
@@ -104,7 +155,7 @@ TEST_F(WnStateTest, AnsiMethodBlanksTheBackgroundAndResetsTheColours) {
   pc::console::write("\x1b[1;33;44m");
   std::uint8_t* cells = pc::video::segment(pc::video::kColourSegment).data();
   cells[0] = 'Q';
-  v_method = 3;
+  v_method = V_ANSI;
   const auto escapes = pc::console::escapes_written();
   wn_init();
   for (int i = 0; i < 25 * 80; ++i) {

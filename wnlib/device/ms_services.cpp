@@ -3,11 +3,12 @@
 #include "wnlib/device/ms_services.hpp"
 
 #include "platform/pc/mouse.hpp"
+#include "wnlib/wn_defaults.hpp"
 #include "wnlib/wn_types.hpp"
 
-int ms_installed = 0;
-int ms_xpixels = 640;
-int ms_ypixels = 200;
+int ms_installed = wn_defaults.ms_installed;
+int ms_xpixels = wn_defaults.ms_xpixels;
+int ms_ypixels = wn_defaults.ms_ypixels;
 
 namespace {
 

@@ -4,11 +4,12 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/video.hpp"
+#include "wnlib/wn_defaults.hpp"
 #include "wnlib/wnlib.hpp"
 
-std::uint8_t v_curstart = 6;
-std::uint8_t v_curend = 7;
-std::uint8_t v_curvisible = 1;
+std::uint8_t v_curstart = wn_defaults.curstart;
+std::uint8_t v_curend = wn_defaults.curend;
+std::uint8_t v_curvisible = wn_defaults.curvisible;
 
 namespace video = pc::video;
 
@@ -67,7 +68,7 @@ void cursor_on() {
 }
 
 void v_gotoxy(int col, int row) {
-  if (v_method == 3) {
+  if (v_method == V_ANSI) {
     pc::console::print("\x1b[%d;%dH", row + 1, col + 1);
     return;
   }

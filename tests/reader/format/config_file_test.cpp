@@ -34,12 +34,8 @@ Options options_of(std::string_view dir, std::string_view delete_after, std::str
 class ConfigFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quillpak-config-file-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    cfg_ = dir_ / "quillpak.cfg";
     ::unsetenv("QUILLPAK_CFG");
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -48,7 +44,8 @@ class ConfigFileTest : public ::testing::Test {
     ASSERT_TRUE(file) << p;
     read_config_lines(*file, o);
   }
-  fs::path dir_, cfg_;
+  const fs::path dir_ = fs::temp_directory_path() / ("quillpak-cfg-" + std::to_string(::getpid()));
+  const fs::path cfg_ = dir_ / "quillpak.cfg";
 };
 
 TEST_F(ConfigFileTest, PathBesideTheProgram) {

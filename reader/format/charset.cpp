@@ -1,0 +1,230 @@
+// Code page 437 to UTF-8 and back, and the line ends of the editor's text.
+#include "reader/format/charset.hpp"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/pc/cp437.hpp"
+
+namespace {
+
+constexpr char kCR = '\r', kLF = '\n';
+constexpr std::uint8_t kPilcrowByte = 0x14, kSectionByte = 0x15, kHouseByte = 0x7F;
+
+// The bytes that stand for a glyph other than their ASCII character: 0x7F
+// and up, and the two control bytes that are text.
+bool glyph_byte(std::uint8_t b) {
+  return b >= kHouseByte || b == kPilcrowByte || b == kSectionByte;
+}
+
+// Latin-1 letters U+00C0-U+00FF without their accents.
+constexpr std::array<const char*, 64> kLatin1Base = {
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
+    "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "Th", "ss",
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+    "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",
+};
+
+// Latin Extended-A, U+0100-U+017F, without the accents.
+constexpr std::array<const char*, 128> kLatinABase = {
+    "A", "a", "A", "a", "A", "a", "C", "c", "C", "c", "C", "c", "C", "c", "D", "d",
+    "D", "d", "E", "e", "E", "e", "E", "e", "E", "e", "E", "e", "G", "g", "G", "g",
+    "G", "g", "G", "g", "H", "h", "H", "h", "I", "i", "I", "i", "I", "i", "I", "i",
+    "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L", "l", "L", "l", "L", "l", "L",
+    "l", "L", "l", "N", "n", "N", "n", "N", "n", "n", "N", "n", "O", "o", "O", "o",
+    "O", "o", "OE", "oe", "R", "r", "R", "r", "R", "r", "S", "s", "S", "s", "S", "s",
+    "S", "s", "T", "t", "T", "t", "T", "t", "U", "u", "U", "u", "U", "u", "U", "u",
+    "U", "u", "U", "u", "W", "w", "Y", "y", "Y", "Z", "z", "Z", "z", "Z", "z", "s",
+};
+
+// Stand-ins for characters CP437 lacks, other than accented letters; the
+// values are CP437 bytes.
+const std::unordered_map<char32_t, std::string_view>& stand_ins() {
+  static const std::unordered_map<char32_t, std::string_view> table = {
+      {0x00A6, "|"},    {0x00A8, "\""},   {0x00A9, "(C)"},  {0x00AD, ""},     {0x00AE, "(R)"},
+      {0x00AF, "-"},    {0x00B3, "3"},    {0x00B4, "'"},    {0x00B8, ","},    {0x00B9, "1"},
+      {0x00BE, "3/4"},  {0x00D7, "x"},    {0x02BC, "'"},    {0x02C6, "^"},    {0x02DC, "~"},
+      {0x03B2, "\xE1"}, {0x03BC, "\xE6"}, {0x200B, ""},     {0x200C, ""},     {0x200D, ""},
+      {0x2010, "-"},    {0x2011, "-"},    {0x2012, "-"},    {0x2013, "-"},    {0x2014, "-"},
+      {0x2015, "-"},    {0x2018, "'"},    {0x2019, "'"},    {0x201A, "'"},    {0x201B, "'"},
+      {0x201C, "\""},   {0x201D, "\""},   {0x201E, "\""},   {0x201F, "\""},   {0x2020, "+"},
+      {0x2022, "\xF9"}, {0x2026, "..."},  {0x202F, " "},    {0x2032, "'"},    {0x2033, "\""},
+      {0x2039, "<"},    {0x203A, ">"},    {0x203C, "!!"},   {0x2044, "/"},    {0x205F, " "},
+      {0x2060, ""},     {0x20AC, "EUR"},  {0x2122, "(TM)"}, {0x2126, "\xEA"}, {0x2190, "<-"},
+      {0x2192, "->"},   {0x2194, "<->"},  {0x21D2, "=>"},   {0x2211, "\xE4"}, {0x2212, "-"},
+      {0x2215, "/"},    {0x3000, " "},    {0xFEFF, ""},
+  };
+  return table;
+}
+
+bool invisible(char32_t cp) {
+  return (cp >= 0x0300 && cp <= 0x036F) ||  // combining accents
+         (cp >= 0xFE00 && cp <= 0xFE0F);    // variation selectors
+}
+
+bool wide_space(char32_t cp) { return cp >= 0x2000 && cp <= 0x200A; }
+
+// The byte whose glyph is cp, among the glyph bytes.
+std::optional<std::uint8_t> twin(char32_t cp) {
+  static const std::unordered_map<char32_t, std::uint8_t> table = [] {
+    std::unordered_map<char32_t, std::uint8_t> t;
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      if (glyph_byte(byte)) t.emplace(pc::cp437_to_unicode(byte), byte);
+    }
+    return t;
+  }();
+  const auto it = table.find(cp);
+  if (it == table.end()) return std::nullopt;
+  return it->second;
+}
+
+void append_cp437(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (const auto b = twin(cp)) {
+    out += static_cast<char>(*b);
+  } else if (const auto it = stand_ins().find(cp); it != stand_ins().end()) {
+    out += it->second;
+  } else if (const std::string_view base = latin_base(cp); !base.empty()) {
+    out += base;
+  } else if (wide_space(cp)) {
+    out += ' ';
+  } else if (!invisible(cp)) {
+    out += '?';
+  }
+}
+
+std::uint8_t byte_at(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+
+// A UTF-8 lead byte: how many continuation bytes follow, its value bits and
+// the least code point a sequence of that length may hold.
+struct Lead {
+  std::size_t extra;
+  char32_t bits, least;
+};
+
+std::optional<Lead> lead_of(std::uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF) return Lead{1, b & 0x1Fu, 0x80};
+  if (b >= 0xE0 && b <= 0xEF) return Lead{2, b & 0x0Fu, 0x800};
+  if (b >= 0xF0 && b <= 0xF4) return Lead{3, b & 0x07u, 0x10000};
+  return std::nullopt;  // a continuation byte, C0, C1 or F5-FF
+}
+
+// The code point starting at i, and the index after it; nothing when the
+// bytes there are not a well-formed UTF-8 sequence.
+std::optional<std::pair<char32_t, std::size_t>> decode_at(std::string_view s, std::size_t i) {
+  if (byte_at(s, i) < 0x80) return std::pair{char32_t{byte_at(s, i)}, i + 1};
+  const auto lead = lead_of(byte_at(s, i));
+  if (!lead || s.size() - i <= lead->extra) return std::nullopt;
+  char32_t cp = lead->bits;
+  for (std::size_t k = 1; k <= lead->extra; ++k) {
+    const std::uint8_t c = byte_at(s, i + k);
+    if ((c & 0xC0u) != 0x80u) return std::nullopt;
+    cp = (cp << 6) | (c & 0x3Fu);
+  }
+  if (cp < lead->least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  return std::pair{cp, i + 1 + lead->extra};
+}
+
+}  // namespace
+
+std::string cp437_to_utf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (const char c : cp437) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (glyph_byte(b)) {
+      out += pc::cp437_utf8(b);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::u32string> utf8_code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto next = decode_at(text, i);
+    if (!next) return std::nullopt;
+    out += next->first;
+    i = next->second;
+  }
+  return out;
+}
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto next = decode_at(text, i);
+    if (!next) return false;
+    i = next->second;
+  }
+  return true;
+}
+
+std::string utf8_to_cp437(std::string_view text) {
+  const auto code_points = utf8_code_points(text);
+  if (!code_points) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t cp : *code_points) append_cp437(out, cp);
+  return out;
+}
+
+std::string_view latin_base(char32_t cp) {
+  if (cp >= 0x00C0 && cp <= 0x00FF) return kLatin1Base[cp - 0x00C0];
+  if (cp >= 0x0100 && cp <= 0x017F) return kLatinABase[cp - 0x0100];
+  return {};
+}
+
+std::string to_editor(std::string_view cp437) {
+  std::string lines;
+  lines.reserve(cp437.size());
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    if (cp437[i] == kCR) {
+      const std::size_t run_end = cp437.find_first_not_of(kCR, i);
+      if (run_end != std::string_view::npos && cp437[run_end] == kLF) {
+        lines += kLF;
+        i = run_end;
+        continue;
+      }
+    }
+    lines += cp437[i];
+  }
+  return cp437_to_utf8(lines);
+}
+
+std::string from_editor(std::string_view edited) {
+  const std::string text = utf8_to_cp437(edited);
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kLF && (i == 0 || text[i - 1] != kCR)) out += kCR;
+    out += text[i];
+  }
+  return out;
+}
+
+bool utf8_wanted(const char* charset_env, const char* codeset) {
+  if (charset_env && ::strcasecmp(charset_env, "cp437") == 0) return false;
+  return codeset && (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);
+}
+
+bool locale_is_utf8() {
+  // newlocale rather than setlocale: the same codeset, without changing the
+  // process's locale (its ctype rules stay as the rest of the program has them).
+  const locale_t env = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  const char* codeset = env ? ::nl_langinfo_l(CODESET, env) : nullptr;
+  const bool utf8 = utf8_wanted(std::getenv("QUILLPAK_CHARSET"), codeset);
+  if (env) ::freelocale(env);
+  return utf8;
+}

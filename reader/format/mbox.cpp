@@ -1,0 +1,277 @@
+// The mbox writer: headers, dates, addresses and the quoted text.
+#include "reader/format/mbox.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "reader/format/charset.hpp"
+
+namespace {
+
+constexpr std::array<const char*, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr mail_date kEpoch = {1970, 1, 1, 0, 0, 0};
+constexpr char kDomain[] = "@kelp.invalid";
+constexpr std::size_t kMaxLocalPart = 64;
+// Bytes of text per encoded word: 44 base64 characters, a word of 56.
+constexpr std::size_t kWordBytes = 33;
+
+bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int days_in_month(int y, int m) {
+  constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap(y) ? 29 : days[static_cast<std::size_t>(m - 1)];
+}
+
+// Day of the week, 0 for Sunday (Sakamoto's rule).
+std::size_t weekday(const mail_date& d) {
+  constexpr std::array<int, 12> t = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  const int y = d.month < 3 ? d.year - 1 : d.year;
+  const int shift = t[static_cast<std::size_t>(d.month - 1)];
+  const int w = (y + y / 4 - y / 100 + y / 400 + shift + d.day) % 7;
+  return static_cast<std::size_t>(w);
+}
+
+const char* month_name(const mail_date& d) {
+  return kMonths[static_cast<std::size_t>(d.month - 1)];
+}
+
+// Reads min to max digits at s[i...], with no digit after them; the
+// number, or -1.
+int digits(std::string_view s, std::size_t& i, std::size_t min, std::size_t max) {
+  int v = 0;
+  std::size_t n = 0;
+  while (i < s.size() && n < max && s[i] >= '0' && s[i] <= '9') {
+    v = v * 10 + (s[i] - '0');
+    ++i;
+    ++n;
+  }
+  const bool more = i < s.size() && s[i] >= '0' && s[i] <= '9';
+  return n >= min && !more ? v : -1;
+}
+
+bool take(std::string_view s, std::size_t& i, char c) {
+  if (i >= s.size() || s[i] != c) return false;
+  ++i;
+  return true;
+}
+
+void skip_blanks(std::string_view s, std::size_t& i) {
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+}
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t v = 0;
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    for (std::size_t k = 0; k < 3; ++k) {
+      v <<= 8;
+      if (k < n) v |= static_cast<unsigned char>(bytes[i + k]);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 0x3Fu] : '=';
+    }
+  }
+  return out;
+}
+
+bool plain_ascii(std::string_view text) {
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return text.find("=?") == std::string_view::npos;
+}
+
+// Where a chunk of at most kWordBytes from i ends: not inside a UTF-8
+// sequence, unless the bytes there are no sequence at all.
+std::size_t word_end(std::string_view text, std::size_t i) {
+  const std::size_t end = std::min(text.size(), i + kWordBytes);
+  const auto continuation = [&](std::size_t k) {
+    return k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0u) == 0x80u;
+  };
+  std::size_t back = end;
+  while (back > i && continuation(back)) --back;
+  return back > i ? back : end;
+}
+
+// Atom characters of an address's display name, and the blank between atoms.
+bool atom_text(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-/=?^_`{|}~ ").find(c) != std::string_view::npos;
+}
+
+std::string display_name(std::string_view name) {
+  if (!plain_ascii(name)) return header_value(name);
+  bool atoms = true;
+  for (const char c : name) atoms = atoms && atom_text(c);
+  if (atoms) return std::string(name);
+  std::string quoted = "\"";
+  for (const char c : name) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The text with ">*From " lines quoted once more, ending in an LF.
+std::string quoted_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    const std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    const std::size_t gt = line.find_first_not_of('>');
+    if (gt != std::string_view::npos && line.substr(gt, 5) == "From ") out += '>';
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+// The code points of text; when it is not UTF-8, its ASCII bytes and a
+// U+FFFD for each other byte.
+std::u32string code_points_of(std::string_view text) {
+  if (auto points = utf8_code_points(text)) return std::move(*points);
+  std::u32string chars;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    chars += b < 0x80 ? char32_t{b} : char32_t{0xFFFD};
+  }
+  return chars;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// What a character adds to an address: an ASCII letter or digit, in lower
+// case, or an accented Latin letter's base letters; nothing for the rest.
+std::string address_letters(char32_t cp) {
+  if (cp < 0x80) {
+    const auto c = static_cast<char>(cp);
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return alnum ? std::string(1, lower(c)) : std::string();
+  }
+  std::string letters(latin_base(cp));
+  for (char& c : letters) c = lower(c);
+  return letters;
+}
+
+// d, or the epoch when d is not a date that can be written.
+const mail_date& writable(const mail_date& d) { return valid_date(d) ? d : kEpoch; }
+
+}  // namespace
+
+bool valid_date(const mail_date& d) {
+  return d.year >= 1900 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+         d.day <= days_in_month(d.year, d.month) && d.hour >= 0 && d.hour <= 23 && d.minute >= 0 &&
+         d.minute <= 59 && d.second >= 0 && d.second <= 59;
+}
+
+std::optional<mail_date> parse_date_line(std::string_view s) {
+  std::size_t i = 0;
+  skip_blanks(s, i);
+  mail_date d{0, 0, 0, 0, 0, 0};
+  d.month = digits(s, i, 1, 2);
+  if (d.month < 0 || !take(s, i, '/')) return std::nullopt;
+  d.day = digits(s, i, 1, 2);
+  if (d.day < 0 || !take(s, i, '/')) return std::nullopt;
+  const std::size_t year_at = i;
+  d.year = digits(s, i, 2, 4);
+  if (i - year_at == 3) return std::nullopt;
+  if (i - year_at == 2 && d.year >= 0) d.year += d.year >= 69 ? 1900 : 2000;
+  const std::size_t after_date = i;
+  skip_blanks(s, i);
+  if (i > after_date && i < s.size()) {
+    d.hour = digits(s, i, 1, 2);
+    if (d.hour < 0 || !take(s, i, ':')) return std::nullopt;
+    d.minute = digits(s, i, 2, 2);
+    if (take(s, i, ':')) d.second = digits(s, i, 2, 2);
+    skip_blanks(s, i);
+  }
+  if (i != s.size() || !valid_date(d)) return std::nullopt;
+  return d;
+}
+
+std::string rfc2822_date(const mail_date& date) {
+  const mail_date& d = writable(date);
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d -0000", kWeekdays[weekday(d)],
+                d.day, month_name(d), d.year, d.hour, d.minute, d.second);
+  return text;
+}
+
+std::string asctime_date(const mail_date& date) {
+  const mail_date& d = writable(date);
+  char text[40];
+  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", kWeekdays[weekday(d)],
+                month_name(d), d.day, d.hour, d.minute, d.second, d.year);
+  return text;
+}
+
+std::string sender_address(std::string_view sender_utf8) {
+  std::string local;
+  bool gap = false;
+  for (const char32_t cp : code_points_of(sender_utf8)) {
+    const std::string letters = address_letters(cp);
+    if (letters.empty()) {
+      gap = true;
+      continue;
+    }
+    if (gap && !local.empty()) local += '.';
+    gap = false;
+    local += letters;
+  }
+  if (local.size() > kMaxLocalPart) local.resize(kMaxLocalPart);
+  while (!local.empty() && local.back() == '.') local.pop_back();
+  return (local.empty() ? std::string("unknown") : local) + kDomain;
+}
+
+std::string header_value(std::string_view utf8) {
+  if (plain_ascii(utf8)) return std::string(utf8);
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t end = word_end(utf8, i);
+    if (!out.empty()) out += "\n ";
+    out += "=?utf-8?B?" + base64(utf8.substr(i, end - i)) + "?=";
+    i = end;
+  }
+  return out;
+}
+
+std::string mbox_message(const message_text& m, const mail_date& packet_date) {
+  const std::optional<mail_date> parsed = parse_date_line(m.date);
+  const mail_date& when = parsed ? *parsed : writable(packet_date);
+  const std::string address = sender_address(m.from);
+  const std::string_view name = trim_blanks(m.from);
+  std::string out = "From " + address + " " + asctime_date(when) + "\n";
+  out += "From: " + (name.empty() ? address : display_name(name) + " <" + address + ">") + "\n";
+  out += "Subject: " + header_value(m.title) + "\n";
+  out += "Date: " + rfc2822_date(when) + "\n";
+  out += "X-Original-Date: " + header_value(m.date) + "\n";
+  out += "X-Sub: " + header_value(m.sub) + "\n";
+  out += "MIME-Version: 1.0\n";
+  out += "Content-Type: text/plain; charset=utf-8\n";
+  out += "Content-Transfer-Encoding: 8bit\n\n";
+  out += quoted_text(m.text);
+  out += '\n';
+  return out;
+}
+
+std::string mbox_export(std::span<const message_text> messages, const mail_date& packet_date) {
+  std::string out;
+  for (const message_text& m : messages) out += mbox_message(m, packet_date);
+  return out;
+}
