@@ -44,8 +44,9 @@ void print_byte(int c) {
   if (c >= 0) pc::console::put(static_cast<char>(c));
 }
 
-// The name or date line from body_pos: a colour code is printed as escapes,
-// and the byte after its digit is printed without being looked at.
+// The name or date line from reader_state.body_pos: a colour code is
+// printed as escapes, and the byte after its digit is printed without being
+// looked at.
 void print_line(std::span<const std::uint8_t> bytes, char* copy) {
   const BodyBytes body{bytes};
   std::int64_t& pos = reader_state.body_pos;
