@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include "support/pc_fixture.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -33,8 +33,7 @@ TEST(ReplaceFile, ContentsAndMode) {
       {"an old file keeps its mode", "old bytes", 0640, 077, 0640},
       {"an old file keeps its mode whatever the umask", "old", 0604, 022, 0604},
   };
-  const fs::path dir = fs::temp_directory_path() / ("qp-replace-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const testing_pc::ScratchDir dir{"qp-replace"};
   fs::create_directories(dir / "sub");
   for (const Case& c : cases) {
     const fs::path file = dir / "sub" / "quillpak.cfg";
@@ -45,7 +44,8 @@ TEST(ReplaceFile, ContentsAndMode) {
     }
     const mode_t saved = ::umask(c.umask);
     // The DOS separator names the same file.
-    const bool ok = pc::replace_file(dir.string() + "/sub\\quillpak.cfg", bytes_of("new\r\n"));
+    const std::string dos_path = dir.path().string() + "/sub\\quillpak.cfg";
+    const bool ok = pc::replace_file(dos_path, bytes_of("new\r\n"));
     ::umask(saved);
     ASSERT_TRUE(ok) << c.what;
     EXPECT_EQ(testing_pc::read_file(file), "new\r\n") << c.what;
@@ -55,7 +55,6 @@ TEST(ReplaceFile, ContentsAndMode) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator()), 1)
         << c.what << ": no temporary file left";
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

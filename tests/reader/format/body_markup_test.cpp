@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "support/format_fixture.hpp"
+
 namespace {
 
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testing_format::span_of;
 
 std::string lines(int n) {
   std::string s;
@@ -33,20 +33,20 @@ TEST(CountBodyLines, RowsForTheWholeBody) {
       {std::string(20, '\t'), 16},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(count_body_lines(static_cast<std::uint32_t>(c.body.size()), bytes_of(c.body)), c.rows)
+    EXPECT_EQ(count_body_lines(static_cast<std::uint32_t>(c.body.size()), span_of(c.body)), c.rows)
         << c.body.size();
   }
 }
 
 TEST(Quote, StartsAtTheDateLinesEndWithoutCodes) {
-  EXPECT_EQ(quote_of(bytes_of("N\r\nD\r\nA\x03" "1b\r\nc\x01\x02" "d")), "\r\r\nAb\r\r\nc" "d");
-  EXPECT_EQ(quote_of(bytes_of("N\r\nD")), "");
-  EXPECT_EQ(quote_of(bytes_of("")), "");
+  EXPECT_EQ(quote_of(span_of("N\r\nD\r\nA\x03" "1b\r\nc\x01\x02" "d")), "\r\r\nAb\r\r\nc" "d");
+  EXPECT_EQ(quote_of(span_of("N\r\nD")), "");
+  EXPECT_EQ(quote_of(span_of("")), "");
 }
 
 TEST(BodyBytes, LineEndsAndColourDigits) {
   const std::string s = "a\r\nb\n\x03" "7\x03";
-  const BodyBytes b{bytes_of(s)};
+  const BodyBytes b{span_of(s)};
   // A CR ends its line, and so does the byte before each LF.
   const bool ends[] = {false, true, false, true, false, false, false, false};
   ASSERT_EQ(b.size(), 8);
@@ -69,7 +69,7 @@ TEST(BodyBytes, CentringSpaces) {
       {"\x02\x03" "1\x03" "2ab\r\n", 38},                    // codes and digits count nothing
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(centring_spaces(BodyBytes{bytes_of(c.body)}, 0), c.spaces) << c.body;
+    EXPECT_EQ(centring_spaces(BodyBytes{span_of(c.body)}, 0), c.spaces) << c.body;
   }
 }
 

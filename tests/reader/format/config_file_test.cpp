@@ -14,7 +14,8 @@
 #include <random>
 #include <string>
 
-#include "support/pc_fixture.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -33,18 +34,14 @@ Options options_of(std::string_view dir, std::string_view delete_after, std::str
 
 class ConfigFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    ::unsetenv("QUILLPAK_CFG");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ::unsetenv("QUILLPAK_CFG"); }
   static void read(Options& o, const fs::path& p) {
     std::optional<pc::File> file = pc::File::open(p, pc::File::Mode::Read);
     ASSERT_TRUE(file) << p;
     read_config_lines(*file, o);
   }
-  const fs::path dir_ = fs::temp_directory_path() / ("quillpak-cfg-" + std::to_string(::getpid()));
+  const testing_pc::ScratchDir scratch_{"quillpak-cfg"};
+  const fs::path dir_ = scratch_.path();
   const fs::path cfg_ = dir_ / "quillpak.cfg";
 };
 

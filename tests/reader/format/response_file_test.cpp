@@ -2,7 +2,6 @@
 #include "reader/format/response_file.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "support/pc_fixture.hpp"
+#include "support/files.hpp"
+#include "support/format_fixture.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testing_format::span_of;
 
 std::string text_of(const std::vector<std::uint8_t>& v) { return {v.begin(), v.end()}; }
 
@@ -71,7 +70,7 @@ TEST(SplitResponse, RecordsTextsAndWhatIsLeft) {
       {"a record without its text", record("one"), {{0, "one", ""}}, ""},
   };
   for (const SplitCase& c : cases) {
-    const ResponseContents got = split_response(bytes_of(c.file));
+    const ResponseContents got = split_response(span_of(c.file));
     ASSERT_EQ(got.replies.size(), c.replies.size()) << c.what;
     for (std::size_t i = 0; i < c.replies.size(); ++i) {
       const ResponseReply& reply = got.replies[i];
@@ -87,19 +86,13 @@ TEST(SplitResponse, RecordsTextsAndWhatIsLeft) {
 
 class ResponseFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quillpak-rsp-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  const testing_pc::ScratchDir dir_{"quillpak-rsp"};
 };
 
 TEST_F(ResponseFileTest, AppendedRepliesReadBack) {
   const std::string rsp = (dir_ / "MAIL.rsp").string();
-  EXPECT_EQ(append_reply(rsp, record_titled("one\r"), bytes_of("First\r\n\x1a")), "");
-  EXPECT_EQ(append_reply(rsp, record_titled("two\r"), bytes_of("Second\x1a")), "");
+  EXPECT_EQ(append_reply(rsp, record_titled("one\r"), span_of("First\r\n\x1a")), "");
+  EXPECT_EQ(append_reply(rsp, record_titled("two\r"), span_of("Second\x1a")), "");
   EXPECT_EQ(testing_pc::read_file(rsp), record("one\r") + "First\r\n\x1a" + record("two\r") +
                                             "Second\x1a");
   const std::optional<ResponseContents> got = read_response_file(rsp);
