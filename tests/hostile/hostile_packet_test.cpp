@@ -104,12 +104,12 @@ class HostileRoad : public ReaderTest {
           })
           .key(k);
     }
-    std::array<char, 80> dir{}, editor{}, del{};
-    std::strcpy(dir.data(), (packets().string() + "/").c_str());
-    std::strcpy(editor.data(), "EDIT");
-    std::strcpy(del.data(), delete_after);
+    Options options;
+    set_text(options.packet_dir, packets().string() + "/");
+    set_text(options.editor_cmd, "EDIT");
+    set_text(options.delete_after, delete_after);
     try {
-      read_packet(dir.data(), editor.data(), del.data());
+      read_packet(options);
     } catch (const pc::ScriptExhausted&) {
       ADD_FAILURE() << "the road waited for more keys than the case gave";
     }

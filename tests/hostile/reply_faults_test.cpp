@@ -10,7 +10,7 @@
 
 #include "hostile/scratch_mount.hpp"
 #include "platform/pc/keyboard.hpp"
-#include "reader/message_file.hpp"
+#include "reader/commands.hpp"
 #include "reader/reply.hpp"
 #include "support/reader_fixture.hpp"
 
