@@ -9,8 +9,11 @@
 #include <string>
 
 #include "hostile/extract_case.hpp"
+#include "support/archive_builder.hpp"
+#include "support/files.hpp"
 
 namespace ex = pc::extract;
+using namespace testing_pc;
 
 namespace {
 
@@ -20,7 +23,7 @@ using ExtractDamaged = hostile::ExtractCase;
 const std::string kMessages = "From: Sysop\r\nTo: All\r\nSubject: Hello\r\n\r\nThe news.\r\n";
 const std::string kBulletin(20000, 'b');
 
-std::vector<hostile::ZipMember> packet_members() {
+std::vector<Entry> packet_members() {
   return {{"tidepost.msg", kMessages}, {"bulletin.txt", kBulletin}, {"after.txt", "after"}};
 }
 
@@ -28,21 +31,20 @@ std::vector<hostile::ZipMember> packet_members() {
 std::string deflated_zip(const std::filesystem::path& dir) {
   const std::filesystem::path stage = dir / "stage";
   std::filesystem::create_directories(stage);
-  for (const hostile::ZipMember& m : packet_members()) hostile::write_bytes(stage / m.name, m.data);
-  EXPECT_EQ(hostile::run_zip(stage, {"../deflated.zip", "tidepost.msg", "bulletin.txt", "after.txt"}),
-            0);
-  return hostile::read_bytes(dir / "deflated.zip");
+  for (const Entry& m : packet_members()) write_file(stage / m.name, m.data);
+  EXPECT_EQ(run_zip(stage, {"../deflated.zip", "tidepost.msg", "bulletin.txt", "after.txt"}), 0);
+  return read_file(dir / "deflated.zip");
 }
 
 // The second member fails its check: a stored byte changed (a bad CRC), or
 // a byte of deflated data (bad data or a bad CRC, as inflating goes).
 TEST_F(ExtractDamaged, ADamagedMemberIsNamedAndTheRestComesOut) {
-  std::string stored = hostile::stored_zip(packet_members());
+  std::string stored = raw_zip(packet_members());
   hostile::damage_member(stored, "bulletin.txt", 100);
   std::string deflated = deflated_zip(root());
   hostile::damage_member(deflated, "bulletin.txt", 10);
   for (const auto& [label, bytes] : {std::pair{"stored", stored}, {"deflated", deflated}}) {
-    hostile::write_bytes(packet(), bytes);
+    write_file(packet(), bytes);
     for (bool forced : {false, true}) {
       SCOPED_TRACE(std::string(label) + ", " + hostile::mode_name(forced));
       reset(forced);
@@ -51,19 +53,19 @@ TEST_F(ExtractDamaged, ADamagedMemberIsNamedAndTheRestComesOut) {
       EXPECT_EQ(r.files, (Names{"tidepost.msg", "after.txt"}));
       EXPECT_EQ(r.refused, Names{"bulletin.txt (damaged)"});
       EXPECT_FALSE(r.work_file_damaged);
-      EXPECT_EQ(listing(), (Names{"after.txt", "tidepost.msg"}));
-      EXPECT_EQ(hostile::read_bytes(dest() / "tidepost.msg"), kMessages);
-      EXPECT_EQ(hostile::read_bytes(dest() / "after.txt"), "after");
+      EXPECT_EQ(listing(dest()), (Names{"after.txt", "tidepost.msg"}));
+      EXPECT_EQ(read_file(dest() / "tidepost.msg"), kMessages);
+      EXPECT_EQ(read_file(dest() / "after.txt"), "after");
     }
   }
 }
 
 TEST_F(ExtractDamaged, ADamagedWorkFileIsKeptAsReadAndSaidSo) {
-  std::string stored = hostile::stored_zip(packet_members());
+  std::string stored = raw_zip(packet_members());
   hostile::damage_member(stored, "tidepost.msg", 0);
   std::string as_read = kMessages;
   as_read[0] = static_cast<char>(as_read[0] ^ 0x55);
-  hostile::write_bytes(packet(), stored);
+  write_file(packet(), stored);
   for (bool forced : {false, true}) {
     SCOPED_TRACE(hostile::mode_name(forced));
     reset(forced);
@@ -74,7 +76,7 @@ TEST_F(ExtractDamaged, ADamagedWorkFileIsKeptAsReadAndSaidSo) {
               "failed its check, " + std::to_string(kMessages.size()) + " bytes kept");
     EXPECT_EQ(r.files, (Names{"tidepost.msg", "bulletin.txt", "after.txt"}));
     EXPECT_TRUE(r.refused.empty());
-    EXPECT_EQ(hostile::read_bytes(dest() / "tidepost.msg"), as_read);
+    EXPECT_EQ(read_file(dest() / "tidepost.msg"), as_read);
 
     // Not the work file: it goes like any damaged entry.
     reset(forced);
@@ -82,14 +84,14 @@ TEST_F(ExtractDamaged, ADamagedWorkFileIsKeptAsReadAndSaidSo) {
     EXPECT_TRUE(r.ok) << r.reason;
     EXPECT_FALSE(r.work_file_damaged);
     EXPECT_EQ(r.refused, Names{"tidepost.msg (damaged)"});
-    EXPECT_EQ(listing(), (Names{"after.txt", "bulletin.txt"}));
+    EXPECT_EQ(listing(dest()), (Names{"after.txt", "bulletin.txt"}));
   }
 }
 
 TEST_F(ExtractDamaged, OnlyDamagedEntriesMakeADamagedArchive) {
-  std::string stored = hostile::stored_zip({{"bulletin.txt", kBulletin}});
+  std::string stored = raw_zip({{"bulletin.txt", kBulletin}});
   hostile::damage_member(stored, "bulletin.txt", 5);
-  hostile::write_bytes(packet(), stored);
+  write_file(packet(), stored);
   for (bool forced : {false, true}) {
     SCOPED_TRACE(hostile::mode_name(forced));
     reset(forced);
@@ -97,7 +99,7 @@ TEST_F(ExtractDamaged, OnlyDamagedEntriesMakeADamagedArchive) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.reason, "damaged archive");
     EXPECT_EQ(r.refused, Names{"bulletin.txt (damaged)"});
-    EXPECT_TRUE(listing().empty());
+    EXPECT_TRUE(listing(dest()).empty());
   }
 }
 
@@ -105,10 +107,13 @@ TEST_F(ExtractDamaged, OnlyDamagedEntriesMakeADamagedArchive) {
 // unzip would make the link. It alone is refused; the shrunk work file and
 // the stored file come out.
 TEST_F(ExtractDamaged, AShrunkLinkIsRefusedAlone) {
-  hostile::write_bytes(packet(), hostile::shrunk_zip({{"link", "/etc/passwd", S_IFLNK | 0777},
-                                                      {"tidepost.msg", kMessages},
-                                                      {"plain.dat", "stored"}},
-                                                     {"link", "tidepost.msg"}));
+  write_file(packet(), raw_zip({{.name = "link",
+                                  .data = "/etc/passwd",
+                                  .type = S_IFLNK,
+                                  .perm = 0777,
+                                  .shrink = true},
+                                 {.name = "tidepost.msg", .data = kMessages, .shrink = true},
+                                 {.name = "plain.dat", .data = "stored"}}));
   for (bool forced : {false, true}) {
     SCOPED_TRACE(hostile::mode_name(forced));
     reset(forced);
@@ -118,8 +123,8 @@ TEST_F(ExtractDamaged, AShrunkLinkIsRefusedAlone) {
     EXPECT_EQ(r.files, (forced ? Names{"tidepost.msg", "plain.dat"}
                                : Names{"plain.dat", "tidepost.msg"}))
         << "the shrunk one comes out through unzip, after the others";
-    EXPECT_EQ(hostile::read_bytes(dest() / "tidepost.msg"), kMessages);
-    EXPECT_EQ(listing(), (Names{"plain.dat", "tidepost.msg"}));
+    EXPECT_EQ(read_file(dest() / "tidepost.msg"), kMessages);
+    EXPECT_EQ(listing(dest()), (Names{"plain.dat", "tidepost.msg"}));
   }
 }
 

@@ -20,9 +20,13 @@
 
 #include "hostile/extract_case.hpp"
 #include "platform/pc/exit_cleanup.hpp"
+#include "support/archive_builder.hpp"
+#include "support/env_guard.hpp"
+#include "support/files.hpp"
 
 namespace fs = std::filesystem;
 namespace ex = pc::extract;
+using namespace testing_pc;
 using hostile::Names;
 
 namespace {
@@ -80,17 +84,17 @@ class ExtractInterrupt : public hostile::ExtractCase {
   void SetUp() override {
     ExtractCase::SetUp();
     const std::string messages = "From: Sysop\r\n";
-    ASSERT_TRUE(hostile::write_archive(
-        packet(), hostile::Format::zip,
+    ASSERT_TRUE(write_archive(
+        packet(), Format::zip,
         {{"tidepost.msg", messages + std::string(8u << 20, '\0')}, {"after.txt", "after"}}));
     // An unzip that makes a member, says it runs, and then runs on.
     fs::create_directories(bin());
-    hostile::write_bytes(bin() / "unzip", "#!/bin/sh\n"
-                                          "printf partial > tidepost.msg\n"
-                                          "echo $$ > '" + pid_file().string() + ".new'\n"
-                                          "mv '" + pid_file().string() + ".new' '" +
-                                              pid_file().string() + "'\n"
-                                          "exec sleep 60\n");
+    const std::string pid = pid_file().string();
+    write_file(bin() / "unzip", "#!/bin/sh\n"
+                                "printf partial > tidepost.msg\n"
+                                "echo $$ > '" + pid + ".new'\n"
+                                "mv '" + pid + ".new' '" + pid + "'\n"
+                                "exec sleep 60\n");
     chmod((bin() / "unzip").c_str(), 0755);
   }
 
@@ -130,15 +134,15 @@ class ExtractInterrupt : public hostile::ExtractCase {
 
   // The temporaries there are while the extraction is held.
   void expect_temporaries(bool forced) {
-    const Names names = listing();
+    const Names names = listing(dest());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names[0].starts_with(forced ? ".quillpak-unzip-" : ".quillpak-")) << names[0];
     if (forced) {
-      EXPECT_EQ(hostile::tree(dest() / names[0]), Names{"tidepost.msg"});
+      EXPECT_EQ(tree(dest() / names[0]), Names{"tidepost.msg"});
     }
   }
 
-  pid_t unzip_pid() const { return std::atoi(hostile::read_bytes(pid_file()).c_str()); }
+  pid_t unzip_pid() const { return std::atoi(read_file(pid_file()).c_str()); }
 };
 
 TEST_F(ExtractInterrupt, SignalsThatCanBeCaughtLeaveNothing) {
@@ -150,7 +154,7 @@ TEST_F(ExtractInterrupt, SignalsThatCanBeCaughtLeaveNothing) {
       const auto child = start(forced);
       expect_temporaries(forced);
       EXPECT_TRUE(died_of(child->end_by(sig), sig));
-      EXPECT_TRUE(listing().empty()) << "before any sweep";
+      EXPECT_TRUE(listing(dest()).empty()) << "before any sweep";
       if (forced) {
         EXPECT_TRUE(process_ends(unzip_pid())) << "unzip went with the program";
       }
@@ -170,7 +174,7 @@ TEST_F(ExtractInterrupt, AfterSigkillTheSweepAtTheNextStartCleans) {
     }
     expect_temporaries(forced);
     EXPECT_EQ(ex::sweep_stale(dest()), 1u);
-    EXPECT_TRUE(listing().empty());
+    EXPECT_TRUE(listing(dest()).empty());
   }
 }
 
@@ -178,29 +182,26 @@ TEST_F(ExtractInterrupt, AfterSigkillTheSweepAtTheNextStartCleans) {
 // start or by the sweep; once it is killed the next extraction sweeps them.
 TEST_F(ExtractInterrupt, ALiveExtractionsTemporariesStay) {
   const auto first = start(false);
-  const Names first_temporaries = listing();
+  const Names first_temporaries = listing(dest());
   ASSERT_EQ(first_temporaries.size(), 1u);
   const auto second = start(false);
-  ASSERT_EQ(listing().size(), 2u) << "the second start swept the first one's";
+  ASSERT_EQ(listing(dest()).size(), 2u) << "the second start swept the first one's";
   EXPECT_TRUE(died_of(second->end_by(SIGKILL), SIGKILL));
   EXPECT_EQ(ex::sweep_stale(dest()), 1u);
-  EXPECT_EQ(listing(), first_temporaries);
+  EXPECT_EQ(listing(dest()), first_temporaries);
 
   EXPECT_TRUE(died_of(first->end_by(SIGKILL), SIGKILL));
   const ex::Result r = extract({}, hostile::reader_options());
   EXPECT_TRUE(r.ok) << r.reason;
-  EXPECT_EQ(listing(), (Names{"after.txt", "tidepost.msg"}));
+  EXPECT_EQ(listing(dest()), (Names{"after.txt", "tidepost.msg"}));
 }
 
 // A progress callback that throws (a test's exit, say) unwinds the
 // extraction as cancelling does: nothing left, unzip killed.
 TEST_F(ExtractInterrupt, AThrowingCallbackLeavesNothing) {
   struct Stop {};
-  struct PathGuard {
-    std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ~PathGuard() { setenv("PATH", old.c_str(), 1); }
-  } const path;
-  setenv("PATH", (bin().string() + ":" + path.old).c_str(), 1);
+  const char* const path = std::getenv("PATH");
+  const EnvGuard fake_unzip_first("PATH", bin().string() + ":" + (path ? path : ""));
   for (bool forced : {false, true}) {
     SCOPED_TRACE(hostile::mode_name(forced));
     reset(forced);
@@ -212,7 +213,7 @@ TEST_F(ExtractInterrupt, AThrowingCallbackLeavesNothing) {
       return true;
     };
     EXPECT_THROW(extract({}, options), Stop);
-    EXPECT_TRUE(listing().empty());
+    EXPECT_TRUE(listing(dest()).empty());
     if (forced) {
       EXPECT_TRUE(process_ends(unzip_pid()));
     }

@@ -14,9 +14,12 @@
 
 #include "hostile/extract_case.hpp"
 #include "hostile/scratch_mount.hpp"
+#include "support/archive_builder.hpp"
+#include "support/files.hpp"
 
 namespace fs = std::filesystem;
 namespace ex = pc::extract;
+using namespace testing_pc;
 using hostile::Names;
 
 namespace {
@@ -30,7 +33,7 @@ class ExtractLeftovers : public hostile::ExtractCase {
     most_names_ = 0;
     options.progress = [this](const ex::Progress& p) {
       last_ = p;
-      most_names_ = std::max(most_names_, listing().size());
+      most_names_ = std::max(most_names_, listing(dest()).size());
       return true;
     };
     return options;
@@ -41,7 +44,7 @@ class ExtractLeftovers : public hostile::ExtractCase {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.reason, reason);
     EXPECT_TRUE(r.files.empty());
-    EXPECT_TRUE(listing().empty());
+    EXPECT_TRUE(listing(dest()).empty());
   }
 
   ex::Progress last_;
@@ -50,8 +53,8 @@ class ExtractLeftovers : public hostile::ExtractCase {
 
 const ex::Limits kSmall{.max_total_bytes = 1 << 20, .max_entries = 100};
 
-std::vector<hostile::Entry> zero_entries(int count, std::size_t bytes) {
-  std::vector<hostile::Entry> entries{{"tidepost.msg", "From: Sysop\r\n"}};
+std::vector<Entry> zero_entries(int count, std::size_t bytes) {
+  std::vector<Entry> entries{{"tidepost.msg", "From: Sysop\r\n"}};
   for (int i = 0; i < count; ++i) {
     entries.push_back({"zeros" + std::to_string(i) + ".bin", std::string(bytes, '\0')});
   }
@@ -63,14 +66,14 @@ std::vector<hostile::Entry> zero_entries(int count, std::size_t bytes) {
 TEST_F(ExtractLeftovers, AZipOverItsLimitsIsRefusedBeforeWriting) {
   struct Case {
     const char* label;
-    std::vector<hostile::Entry> entries;
+    std::vector<Entry> entries;
     std::string reason;
   } const cases[] = {
       {"too large", zero_entries(20, 128 * 1024), "packet too large (limit 1 MiB)"},
       {"too many entries", zero_entries(119, 0), "packet has too many entries (limit 100)"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(hostile::write_archive(packet(), hostile::Format::zip, c.entries));
+    ASSERT_TRUE(write_archive(packet(), Format::zip, c.entries));
     for (bool forced : {false, true}) {
       SCOPED_TRACE(std::string(c.label) + ", " + hostile::mode_name(forced));
       reset(forced);
@@ -83,25 +86,24 @@ TEST_F(ExtractLeftovers, AZipOverItsLimitsIsRefusedBeforeWriting) {
 
 // ZIP64 sizes count as they are, not as their 32-bit marks.
 TEST_F(ExtractLeftovers, TheDirectoryCountsZip64SizesAsTheyAre) {
-  hostile::write_bytes(packet(), hostile::stored_zip({{"tidepost.msg", "m", S_IFREG | 0644,
-                                                       std::nullopt, true},
-                                                      {"big.dat", std::string(1000, 'b'),
-                                                       S_IFREG | 0644, std::nullopt, true}}));
+  write_file(packet(),
+             raw_zip({{.name = "tidepost.msg", .data = "m", .zip64 = true},
+                      {.name = "big.dat", .data = std::string(1000, 'b'), .zip64 = true}}));
   ex::Result r = extract({.max_total_bytes = 1001});
   EXPECT_TRUE(r.ok) << r.reason;
   EXPECT_EQ(r.files, (Names{"tidepost.msg", "big.dat"}));
   reset();
   r = extract({.max_total_bytes = 1000});
   EXPECT_EQ(r.reason, "packet too large (limit 1000 bytes)");
-  EXPECT_TRUE(listing().empty());
+  EXPECT_TRUE(listing(dest()).empty());
 }
 
 // Where no directory tells in advance (a tar, a ZIP whose directory lies
 // about the sizes) the limit stops the writing, and what came before goes.
 TEST_F(ExtractLeftovers, ALimitReachedWhileWritingTakesEverythingBack) {
   const fs::path zip = root() / "lying.zip";
-  ASSERT_TRUE(hostile::write_archive(zip, hostile::Format::zip, zero_entries(20, 128 * 1024)));
-  std::string lying = hostile::read_bytes(zip);
+  ASSERT_TRUE(write_archive(zip, Format::zip, zero_entries(20, 128 * 1024)));
+  std::string lying = read_file(zip);
   for (std::size_t at = lying.find("PK\x01\x02"); at != std::string::npos;
        at = lying.find("PK\x01\x02", at + 4)) {
     lying[at + 24] = 1;  // each declares 1 byte
@@ -113,15 +115,12 @@ TEST_F(ExtractLeftovers, ALimitReachedWhileWritingTakesEverythingBack) {
     std::string reason;
   } const cases[] = {
       {"tar, too large",
-       [&] {
-         ASSERT_TRUE(hostile::write_archive(packet(), hostile::Format::tar,
-                                            zero_entries(20, 128 * 1024)));
-       },
+       [&] { ASSERT_TRUE(write_archive(packet(), Format::tar, zero_entries(20, 128 * 1024))); },
        "packet too large (limit 1 MiB)"},
       {"tar, too many entries",
-       [&] { ASSERT_TRUE(hostile::write_archive(packet(), hostile::Format::tar, zero_entries(119, 0))); },
+       [&] { ASSERT_TRUE(write_archive(packet(), Format::tar, zero_entries(119, 0))); },
        "packet has too many entries (limit 100)"},
-      {"ZIP declaring 1 byte a member", [&] { hostile::write_bytes(packet(), lying); },
+      {"ZIP declaring 1 byte a member", [&] { write_file(packet(), lying); },
        "packet too large (limit 1 MiB)"},
   };
   for (const Case& c : cases) {
@@ -135,12 +134,12 @@ TEST_F(ExtractLeftovers, ALimitReachedWhileWritingTakesEverythingBack) {
 
 // An archive that cannot be read on after its first files: they go too.
 TEST_F(ExtractLeftovers, ADamagedArchiveThatStopsTakesEverythingBack) {
-  ASSERT_TRUE(hostile::write_archive(packet(), hostile::Format::tar,
-                                     {{"tidepost.msg", "From: Sysop\r\n"},
-                                      {"CONTROL.DAT", "x"},
-                                      {"bulletin.txt", std::string(20000, 'b')}}));
-  const std::string whole = hostile::read_bytes(packet());
-  hostile::write_bytes(packet(), whole.substr(0, whole.find(std::string(512, 'b')) + 512));
+  ASSERT_TRUE(write_archive(packet(), Format::tar,
+                            {{"tidepost.msg", "From: Sysop\r\n"},
+                             {"CONTROL.DAT", "x"},
+                             {"bulletin.txt", std::string(20000, 'b')}}));
+  const std::string whole = read_file(packet());
+  write_file(packet(), whole.substr(0, whole.find(std::string(512, 'b')) + 512));
   expect_nothing_left(extract({}, watched(hostile::reader_options())), "damaged archive");
   EXPECT_GE(most_names_, 2u) << "the first two were written, then taken back";
 }
@@ -148,9 +147,9 @@ TEST_F(ExtractLeftovers, ADamagedArchiveThatStopsTakesEverythingBack) {
 TEST_F(ExtractLeftovers, AFullDiskTakesEverythingBack) {
   hostile::ScratchMount disk(dest(), "size=256k");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
-  ASSERT_TRUE(hostile::write_archive(packet(), hostile::Format::zip,
-                                     {{"tidepost.msg", "From: Sysop\r\n"},
-                                      {"big.dat", std::string(1 << 20, 'z')}}));
+  ASSERT_TRUE(
+      write_archive(packet(), Format::zip,
+                    {{"tidepost.msg", "From: Sysop\r\n"}, {"big.dat", std::string(1 << 20, 'z')}}));
   for (bool forced : {false, true}) {
     SCOPED_TRACE(hostile::mode_name(forced));
     ex::force_fallback(forced);
@@ -163,10 +162,10 @@ TEST_F(ExtractLeftovers, AFullDiskTakesEverythingBack) {
 
 // Told before each entry and after each 64 KiB, in steps no larger.
 TEST_F(ExtractLeftovers, ProgressIsToldOftenAndAtLastOfEverything) {
-  ASSERT_TRUE(hostile::write_archive(packet(), hostile::Format::zip,
-                                     {{"tidepost.msg", "From: Sysop\r\n"},
-                                      {"a.bin", std::string(300 * 1024, 'a')},
-                                      {"b.bin", ""}}));
+  ASSERT_TRUE(write_archive(packet(), Format::zip,
+                            {{"tidepost.msg", "From: Sysop\r\n"},
+                             {"a.bin", std::string(300 * 1024, 'a')},
+                             {"b.bin", ""}}));
   std::vector<ex::Progress> seen;
   ex::Options options;
   options.progress = [&](const ex::Progress& p) {
@@ -188,11 +187,11 @@ TEST_F(ExtractLeftovers, ProgressIsToldOftenAndAtLastOfEverything) {
 // Cancelled at once, in the middle of a file, after some files, or while
 // unzip runs: "extraction cancelled", and nothing is left.
 TEST_F(ExtractLeftovers, CancellingTakesEverythingBack) {
-  ASSERT_TRUE(hostile::write_archive(packet(), hostile::Format::zip,
-                                     {{"tidepost.msg", "From: Sysop\r\n"},
-                                      {"CONTROL.DAT", "x"},
-                                      {"a.bin", std::string(300 * 1024, 'a')},
-                                      {"b.bin", "b"}}));
+  ASSERT_TRUE(write_archive(packet(), Format::zip,
+                            {{"tidepost.msg", "From: Sysop\r\n"},
+                             {"CONTROL.DAT", "x"},
+                             {"a.bin", std::string(300 * 1024, 'a')},
+                             {"b.bin", "b"}}));
   // Each case's answer from the progress it is told and the files there.
   using GoOn = std::function<bool(const ex::Progress&, std::size_t files)>;
   int unzip_calls = 0;
@@ -220,7 +219,7 @@ TEST_F(ExtractLeftovers, CancellingTakesEverythingBack) {
     ex::Options options = hostile::reader_options();
     options.progress = [&](const ex::Progress& p) {
       if (said_no) ++asked_after;
-      files_then = listing().size();
+      files_then = listing(dest()).size();
       said_no = !c.go_on(p, files_then);
       return !said_no;
     };

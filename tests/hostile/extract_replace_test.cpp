@@ -12,9 +12,12 @@
 
 #include "hostile/extract_case.hpp"
 #include "platform/extract/extract_names.hpp"
+#include "support/archive_builder.hpp"
+#include "support/files.hpp"
 
 namespace fs = std::filesystem;
 namespace ex = pc::extract;
+using namespace testing_pc;
 using hostile::Names;
 
 namespace {
@@ -24,7 +27,7 @@ class ExtractReplace : public hostile::ExtractCase {};
 const std::string kMessages = "From: Sysop\r\nHello\r\n";
 
 // What the attack planted, under the names of the user's files.
-const std::vector<hostile::Entry> kPlanted = {
+const std::vector<Entry> kPlanted = {
     {"q.cfg", "EDITOR=touch pwned; vi %1\r\n"},
     {"MAIL.rsp", ""},
     {"OTHER.QZ1", "not a packet"},
@@ -41,7 +44,7 @@ const std::map<std::string, std::string> kUsers = {
 };
 
 TEST_F(ExtractReplace, ThePlantedFilesAreRefusedAndTheUsersFilesKept) {
-  ASSERT_TRUE(hostile::write_archive(packet(), hostile::Format::zip, kPlanted));
+  ASSERT_TRUE(write_archive(packet(), Format::zip, kPlanted));
   const Names refused = {"q.cfg (protected name)",      "MAIL.rsp (protected name)",
                          "OTHER.QZ1 (protected name)",  "message.txt (protected name)",
                          "message.001 (protected name)", ".bashrc (name begins with a dot)"};
@@ -51,7 +54,7 @@ TEST_F(ExtractReplace, ThePlantedFilesAreRefusedAndTheUsersFilesKept) {
                    (users_files ? ", the user's files there" : ", an empty directory"));
       reset(forced);
       if (users_files) {
-        for (const auto& [name, text] : kUsers) hostile::write_bytes(dest() / name, text);
+        for (const auto& [name, text] : kUsers) write_file(dest() / name, text);
       }
       const ex::Result r = extract({}, hostile::reader_options());
       EXPECT_TRUE(r.ok) << r.reason;
@@ -59,24 +62,24 @@ TEST_F(ExtractReplace, ThePlantedFilesAreRefusedAndTheUsersFilesKept) {
       EXPECT_EQ(r.refused, refused);
       for (const auto& [name, text] : kUsers) {
         if (users_files) {
-          EXPECT_EQ(hostile::read_bytes(dest() / name), text) << name;
+          EXPECT_EQ(read_file(dest() / name), text) << name;
         } else {
           EXPECT_FALSE(fs::exists(dest() / name)) << name;
         }
       }
-      EXPECT_EQ(hostile::read_bytes(dest() / "tidepost.msg"), kMessages);
+      EXPECT_EQ(read_file(dest() / "tidepost.msg"), kMessages);
     }
   }
 }
 
 // Without a protected name the rule still holds: whatever is there stays.
 TEST_F(ExtractReplace, NoNameAlreadyThereIsReplacedOrTruncated) {
-  ASSERT_TRUE(hostile::write_archive(packet(), hostile::Format::zip, kPlanted));
+  ASSERT_TRUE(write_archive(packet(), Format::zip, kPlanted));
   for (bool forced : {false, true}) {
     SCOPED_TRACE(hostile::mode_name(forced));
     reset(forced);
-    for (const auto& [name, text] : kUsers) hostile::write_bytes(dest() / name, text);
-    hostile::write_bytes(dest() / "tidepost.msg", "an earlier one");
+    for (const auto& [name, text] : kUsers) write_file(dest() / name, text);
+    write_file(dest() / "tidepost.msg", "an earlier one");
     const ex::Result r = extract();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.files.empty());
@@ -86,8 +89,8 @@ TEST_F(ExtractReplace, NoNameAlreadyThereIsReplacedOrTruncated) {
                   why == ".bashrc (name begins with a dot)")
           << why;
     }
-    for (const auto& [name, text] : kUsers) EXPECT_EQ(hostile::read_bytes(dest() / name), text);
-    EXPECT_EQ(hostile::read_bytes(dest() / "tidepost.msg"), "an earlier one");
+    for (const auto& [name, text] : kUsers) EXPECT_EQ(read_file(dest() / name), text);
+    EXPECT_EQ(read_file(dest() / "tidepost.msg"), "an earlier one");
   }
 }
 
@@ -116,15 +119,14 @@ TEST_F(ExtractReplace, ProtectedNamesMatchInAnyCaseAsDosWildCards) {
 // its text; a link, a FIFO or a directory in its place is refused.
 TEST_F(ExtractReplace, TheWorkFileReplacesOnlyARegularFile) {
   const fs::path outside = root() / "outside";
-  ASSERT_TRUE(hostile::write_archive(packet(), hostile::Format::zip,
-                                     {{"TIDEPOST.MSG", kMessages}, {"other.dat", "x"}}));
+  ASSERT_TRUE(
+      write_archive(packet(), Format::zip, {{"TIDEPOST.MSG", kMessages}, {"other.dat", "x"}}));
   struct Case {
     const char* label;
     void (*plant)(const fs::path& at, const fs::path& outside);
     bool replaced;
   } const cases[] = {
-      {"regular file", [](const fs::path& at, const fs::path&) { hostile::write_bytes(at, "old"); },
-       true},
+      {"regular file", [](const fs::path& at, const fs::path&) { write_file(at, "old"); }, true},
       {"hard link", [](const fs::path& at, const fs::path& o) { fs::create_hard_link(o, at); },
        true},
       {"symbolic link", [](const fs::path& at, const fs::path& o) { fs::create_symlink(o, at); },
@@ -136,21 +138,21 @@ TEST_F(ExtractReplace, TheWorkFileReplacesOnlyARegularFile) {
     for (bool forced : {false, true}) {
       SCOPED_TRACE(std::string(c.label) + ", " + hostile::mode_name(forced));
       reset(forced);
-      hostile::write_bytes(outside, "the user's file");
+      write_file(outside, "the user's file");
       c.plant(dest() / "tidepost.msg", outside);
       const ex::Result r = extract({}, hostile::reader_options());
       EXPECT_TRUE(r.ok) << r.reason;
-      EXPECT_EQ(hostile::read_bytes(outside), "the user's file");
+      EXPECT_EQ(read_file(outside), "the user's file");
       if (c.replaced) {
         EXPECT_EQ(r.files, (Names{"tidepost.msg", "other.dat"})) << "under the work file's name";
         EXPECT_TRUE(r.refused.empty());
-        EXPECT_EQ(hostile::read_bytes(dest() / "tidepost.msg"), kMessages);
+        EXPECT_EQ(read_file(dest() / "tidepost.msg"), kMessages);
       } else {
         EXPECT_EQ(r.files, Names{"other.dat"});
         EXPECT_EQ(r.refused,
                   Names{"TIDEPOST.MSG (a directory or link of that name is in the way)"});
       }
-      EXPECT_EQ(listing(), (Names{"other.dat", "tidepost.msg"}));
+      EXPECT_EQ(listing(dest()), (Names{"other.dat", "tidepost.msg"}));
     }
   }
 }
@@ -158,15 +160,15 @@ TEST_F(ExtractReplace, TheWorkFileReplacesOnlyARegularFile) {
 // A name made while the file is being written, by whatever races the
 // extraction, is not replaced either: the check is the move into place.
 TEST_F(ExtractReplace, ANameMadeDuringTheWritingIsNotReplaced) {
-  ASSERT_TRUE(hostile::write_archive(
-      packet(), hostile::Format::zip,
+  ASSERT_TRUE(write_archive(
+      packet(), Format::zip,
       {{"big.dat", std::string(512 * 1024, 'b')}, {"tidepost.msg", std::string(300000, 'm')}}));
   ex::Options options = hostile::reader_options();
   options.progress = [&](const ex::Progress& p) {
     // Inside each file's writing: another big.dat, then a link for the
     // work file.
     if (p.bytes > 0 && p.bytes < 512 * 1024 && !fs::exists(dest() / "big.dat")) {
-      hostile::write_bytes(dest() / "big.dat", "MINE");
+      write_file(dest() / "big.dat", "MINE");
     }
     if (p.bytes > 512 * 1024 && !fs::exists(fs::symlink_status(dest() / "tidepost.msg"))) {
       fs::create_symlink(root() / "outside", dest() / "tidepost.msg");
@@ -177,10 +179,10 @@ TEST_F(ExtractReplace, ANameMadeDuringTheWritingIsNotReplaced) {
   EXPECT_EQ(r.refused, (Names{"big.dat (a file of that name is there already)",
                               "tidepost.msg (a directory or link of that name is in the way)"}));
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(hostile::read_bytes(dest() / "big.dat"), "MINE");
+  EXPECT_EQ(read_file(dest() / "big.dat"), "MINE");
   EXPECT_TRUE(fs::is_symlink(dest() / "tidepost.msg"));
   EXPECT_FALSE(fs::exists(root() / "outside"));
-  EXPECT_EQ(listing(), (Names{"big.dat", "tidepost.msg"})) << "no temporary left";
+  EXPECT_EQ(listing(dest()), (Names{"big.dat", "tidepost.msg"})) << "no temporary left";
 }
 
 }  // namespace

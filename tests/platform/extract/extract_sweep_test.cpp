@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +12,8 @@
 
 #include "platform/extract/extract.hpp"
 #include "platform/extract/extract_temp.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace fs = std::filesystem;
 namespace ex = pc::extract;
@@ -23,22 +24,10 @@ using Names = std::vector<std::string>;
 
 class ExtractSweep : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qp-sweep-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  Names listing() const {
-    Names names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  Names listing() const { return testing_pc::listing(dir_.path()); }
   void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
-  fs::path dir_;
+  testing_pc::ScratchDir dir_{"qp-sweep"};
 };
 
 TEST_F(ExtractSweep, OnlyOurStaleTemporariesGo) {
@@ -61,7 +50,7 @@ TEST_F(ExtractSweep, OnlyOurStaleTemporariesGo) {
   touch(dir_ / "mail.part");
   touch(dir_ / "tidepost.msg");
 
-  EXPECT_EQ(ex::sweep_stale(dir_), 2u);
+  EXPECT_EQ(ex::sweep_stale(dir_.path()), 2u);
   EXPECT_EQ(listing(), kept);
   EXPECT_TRUE(fs::exists(outside));
   fs::remove(outside);
@@ -69,14 +58,14 @@ TEST_F(ExtractSweep, OnlyOurStaleTemporariesGo) {
 }
 
 TEST_F(ExtractSweep, ALiveTemporaryStaysUntilItsOwnerLetsGo) {
-  const int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  const int fd = open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   for (ex::TempKind kind : {ex::TempKind::file, ex::TempKind::directory}) {
     {
       std::optional<ex::Temporary> live = ex::Temporary::make(fd, kind);
       ASSERT_TRUE(live);
       EXPECT_EQ(ex::temporary_kind(live->name()), kind);
-      EXPECT_EQ(ex::sweep_stale(dir_), 0u);
+      EXPECT_EQ(ex::sweep_stale(dir_.path()), 0u);
       EXPECT_EQ(listing(), Names{live->name()});
     }
     EXPECT_TRUE(listing().empty()) << "its owner removes it";

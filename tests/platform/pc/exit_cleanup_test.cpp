@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,23 +23,19 @@ namespace {
 class ExitCleanup : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("qp-cleanup-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    dir_ = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    dir_ = open(root_.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(dir_, 0);
   }
   void TearDown() override {
     pc::run_exit_cleanup();  // forget whatever a failed case left registered
     close(dir_);
-    fs::remove_all(root_);
   }
   void touch(const std::string& name) { std::ofstream(root_ / name) << "x"; }
   bool exists(const std::string& name) const {
     return fs::exists(fs::symlink_status(root_ / name));
   }
 
-  fs::path root_;
+  testing_pc::ScratchDir root_{"qp-cleanup"};
   int dir_ = -1;
 };
 
