@@ -54,6 +54,19 @@ bool new_sub(const msg_header& h, char* remembered) {
   return true;
 }
 
+// What moves the list: a key, or notches of the mouse wheel (key 0).
+struct ListInput {
+  std::uint16_t key = 0;
+  int notches = 0;
+};
+
+ListInput next_input() {
+  for (;;) {
+    if (pc::keyboard::peek()) return {kb_getkey(), 0};
+    if (const int n = mouse_wheel()) return {0, n};
+  }
+}
+
 }  // namespace
 
 int pick_list(int w, int entries) {
@@ -61,8 +74,9 @@ int pick_list(int w, int entries) {
   int row = 1, view_col = 1;
   mark(w, row, true);
   for (;;) {
-    const std::uint16_t key = kb_getkey();
+    const auto [key, notches] = next_input();
     mark(w, row, false);
+    row += notches;  // a notch of the wheel moves the marker a row
     switch (key) {
       case kb::kEnter:
         cursor_on();
