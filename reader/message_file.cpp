@@ -45,6 +45,7 @@ bool starts_new_sub(const msg_header& h) {
 void read_message_file(pc::File& file, const char* rsp_path, const char* editor_cmd) {
   char name_line[kTextBuffer] = "";
   file.seek(0);
+  reader_state.rsp_path = rsp_path;
   std::strcpy(reader_state.current_sub, " ");
   reader_state.sub_start = 0;
   for (;;) {

@@ -15,6 +15,7 @@
 #include "reader/mouse_helpers.hpp"
 #include "reader/pick_lists.hpp"
 #include "reader/reader_state.hpp"
+#include "reader/save_message.hpp"
 #include "reader/screen_save.hpp"
 #include "screen/screen.hpp"
 #include "wnlib/wnlib.hpp"
@@ -34,6 +35,23 @@ static_assert(sizeof kHintExtracting - 1 == 81 && sizeof kHintKeys - 1 == 81);
 
 // Alt+9 and the codes above it (Alt+0, Alt+-, Alt+=, Ctrl+PgUp) quit.
 constexpr std::uint16_t kQuitCodesFrom = kb::kAlt9;
+
+// Wheel notches read from the mouse and not yet handed out: one command
+// per notch, negative up.
+int wheel_notches = 0;
+
+int take_notch() {
+  cursor_to(1, 25);
+  if (wheel_notches < 0) {
+    ++wheel_notches;
+    return CMD_WHEEL_UP;
+  }
+  --wheel_notches;
+  return CMD_WHEEL_DOWN;
+}
+
+// Rows a notch of the wheel scrolls the message window.
+constexpr int kWheelRows = 3;
 
 bool ends_loop(int code) {
   return code == CMD_NEXT || code == CMD_REPLY || code == CMD_QUIT || code == CMD_SKIP_SUB ||
@@ -135,6 +153,8 @@ int reader_command() {
   for (;;) {
     std::uint16_t key = 0;
     for (;;) {
+      if (wheel_notches == 0) wheel_notches = mouse_wheel();
+      if (wheel_notches != 0) return take_notch();
       if (mouse_clicked()) {
         key = kb::kEnter;
         break;
@@ -159,6 +179,11 @@ int reader_command() {
       case kb::kRight: case kb::kEnd: case kb::kDown: case kb::kPgDn: return key;
       case kb::kUpperD: case kb::kLowerD: dos_shell(); break;
       case kb::kUpperH: case kb::kLowerH: show_help(); break;
+      // Keys beyond the old ones: the main keyboard's + and - as the
+      // keypad's, search and save.
+      case kb::kMainPlus: return CMD_NEXT;
+      case kb::kMainMinus: return CMD_BACK;
+      case kb::kUpperS: case kb::kLowerS: return CMD_SAVE;
       default:
         if (key >= kQuitCodesFrom) return CMD_QUIT;
         break;
@@ -205,6 +230,9 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
       case kb::kPgDn: drow = 15; break;
       case kb::kLeft: dcol = -1; break;
       case kb::kRight: dcol = 1; break;
+      case CMD_WHEEL_UP: drow = -kWheelRows; break;
+      case CMD_WHEEL_DOWN: drow = kWheelRows; break;
+      case CMD_SAVE: save_message(h, body); break;
       default: break;
     }
     if (code != CMD_REPLY_QUOTE) {

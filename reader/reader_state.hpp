@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "reader/commands.hpp"
 
@@ -23,6 +24,11 @@ struct ReaderState {
   std::int64_t sub_start = 0;
   // What an overlay covers, put back when it closes.
   std::array<std::uint8_t, kScreenSaveBytes> screen_save{};
+  // The response file of the packet being read (a saved message's default
+  // file lies beside it), and the name last chosen for a save when it was
+  // not that default.
+  std::string rsp_path;
+  std::string save_name;
 };
 
 extern ReaderState reader_state;

@@ -12,6 +12,7 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/keyboard.hpp"
+#include "platform/pc/mouse.hpp"
 #include "platform/pc/video.hpp"
 #include "reader/body.hpp"
 #include "reader/format/body_markup.hpp"
@@ -456,6 +457,52 @@ TEST_F(ReaderScreenTest, HelpBoxAndBack) {
   EXPECT_EQ(after, before);
 }
 
+TEST_F(ReaderScreenTest, HWhileTheHelpShowsTheKeysAddedSince) {
+  const char* const lines[14] = {
+      "",
+      " / = Search Titles, Names and Messages",
+      " n = Search Again, SHIFT+N = Backward",
+      " (S)ave Message to a Text File",
+      " (R)eplies Written: List, Edit, Delete",
+      " PLUS(+) / MINUS(-) of Main Keyboard Too",
+      " MOUSE WHEEL to Scroll POST Window",
+      " CTRL+Z to Suspend, fg to Return",
+      "",
+      " From the Command Line:",
+      "  quillpak PACKET        Read One Packet",
+      "  quillpak --export=mbox PACKET",
+      "  quillpak --help        All the Options",
+      "",
+  };
+  load(kOneMessage);
+  for (std::uint16_t second_h : {kb::kUpperH, kb::kLowerH}) {
+    std::string before, first_box, after;
+    script().then([&] { before = screen_bytes(); }).key(kb::kLowerH);
+    script().then([&] { first_box = screen_bytes(); }).key(second_h);
+    script().then([&] {
+      EXPECT_EQ(char_at(17, 7), kTL);
+      EXPECT_EQ(char_at(60, 22), kBR);
+      EXPECT_EQ(attr_at(17, 7), 0x1F);
+      EXPECT_EQ(text_at(26, 7, 26), " Quillpak HELP: MORE KEYS ");
+      EXPECT_TRUE(attrs_are(26, 7, 26, 0x1B));
+      EXPECT_EQ(text_at(30, 22, 19), " ANY KEY TO RETURN ");
+      for (int i = 0; i < 14; ++i) {
+        std::string line = lines[i];
+        line.resize(42, ' ');
+        EXPECT_EQ(text_at(18, 8 + i, 42), line) << "row " << 8 + i;
+        EXPECT_TRUE(attrs_are(18, 8 + i, 42, 0x1F)) << "row " << 8 + i;
+      }
+      EXPECT_EQ(screen_bytes().substr(0, 7 * 160), before.substr(0, 7 * 160));
+      EXPECT_EQ(screen_bytes().substr(23 * 160), before.substr(23 * 160));
+    });
+    script().key(kb::kUpperH);  // any key closes it, H too
+    script().then([&] { after = screen_bytes(); }).key(kb::kEsc);
+    EXPECT_EQ(view(), CMD_QUIT) << "the reader waited for the next command";
+    EXPECT_EQ(after, before);
+    EXPECT_NE(first_box, before);
+  }
+}
+
 class CommandInterpreterTest : public ReaderScreenTest {
  protected:
   void SetUp() override {
@@ -529,6 +576,9 @@ TEST_F(ReaderScreenTest, KeyCodes) {
       {kb::kLeft, kb::kLeft},       {kb::kRight, kb::kRight},      {kb::kEnd, kb::kEnd},
       {kb::kDown, kb::kDown},       {kb::kPgDn, kb::kPgDn},        {kb::kAlt9, CMD_QUIT},
       {kb::kF11, CMD_QUIT},         {0xFFFF, CMD_QUIT},
+      // The main keyboard's + and - as the keypad's; S saves.
+      {kb::kMainPlus, CMD_NEXT},    {kb::kMainMinus, CMD_BACK},    {kb::kUpperS, CMD_SAVE},
+      {kb::kLowerS, CMD_SAVE},
   };
   for (const Case& c : cases) {
     pc::video::set_cursor_pos(0, 3, 3);
@@ -547,9 +597,9 @@ TEST_F(ReaderScreenTest, OtherKeysAreIgnored) {
   std::string before;
   bool unchanged = true;
   script().then([&] { before = screen_bytes(); });
-  // Main keyboard + and -, a letter, Tab, Backspace, F4, Ctrl-C, 0x7FFF.
-  for (std::uint16_t k : std::vector<std::uint16_t>{0x0D2B, 0x0C2D, kb::kLowerX, kb::kTab,
-                                                    kb::kBackspace, kb::kF4, kb::kCtrlC, 0x7FFF}) {
+  // A letter, Tab, Backspace, F4, Ctrl-C, 0x7FFF, Shift with = and _.
+  for (std::uint16_t k : std::vector<std::uint16_t>{kb::kLowerX, kb::kTab, kb::kBackspace, kb::kF4,
+                                                    kb::kCtrlC, 0x7FFF, 0x0D3D, 0x0C5F}) {
     script().key(k).then([&] { unchanged = unchanged && screen_bytes() == before; });
   }
   script().key(kb::kEnter);
@@ -584,6 +634,33 @@ TEST_F(ReaderScreenTest, AClickIsEnterWhileTheMouseIsInUse) {
   load(kOneMessage);
   script().click(40, 12).key(kb::kEsc);
   EXPECT_EQ(view(), CMD_QUIT) << "no mouse in use: the click is not read";
+}
+
+TEST_F(ReaderScreenTest, TheWheelScrollsThreeRowsANotchAndIsNoClick) {
+  ms_reset();
+  reader_state.mouse_in_use = 1;
+  load(numbered_lines(40, "\\e"));
+  constexpr std::uint16_t kUp = pc::mouse::kWheelUp, kDown = pc::mouse::kWheelDown;
+  std::vector<int> rows;
+  auto look = [&] { rows.push_back(pane()->viewrow); };
+  script().mouse(40, 12, kDown).then(look);                        // one notch
+  script().mouse(40, 12, kDown).mouse(40, 12, kDown).then(look);   // two more
+  script().mouse(40, 12, kUp).then(look);
+  for (int i = 0; i < 5; ++i) script().mouse(40, 12, kUp);         // up past the top
+  script().then(look).key(kb::kEsc);
+  EXPECT_EQ(view(), CMD_QUIT) << "no notch was taken for a click (Enter)";
+  EXPECT_EQ(rows, (std::vector<int>{4, 10, 7, 1}));
+}
+
+TEST_F(ReaderScreenTest, ManyNotchesAtOnceScrollThreeRowsEach) {
+  ms_reset();
+  reader_state.mouse_in_use = 1;
+  load(numbered_lines(40, "\\e"));
+  for (int i = 0; i < 5; ++i) pc::mouse::event(40, 12, pc::mouse::kWheelDown);
+  int row = 0;
+  script().key(kb::kDown).then([&] { row = pane()->viewrow; }).key(kb::kEsc);
+  EXPECT_EQ(view(), CMD_QUIT);
+  EXPECT_EQ(row, 1 + 5 * 3 + 1) << "five notches, then Down";
 }
 
 TEST_F(ReaderScreenTest, ReplyFromTheReaderCarriesTheShownMessage) {
