@@ -2,16 +2,14 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "reader/command_line.hpp"
 #include "reader/format/config_file.hpp"
 
-// The whole run; returns the exit status. --help and --version print to
-// the real standard output and return 0 before anything starts.
+// The whole run; returns the exit status. What the command line asks that
+// needs no screen (info_request) is done before anything starts.
 int quillpak_main(int argc, char** argv);
-
-// --help or --version as the first argument: printed, and the status to
-// return; nullopt otherwise.
-std::optional<int> info_request(int argc, char** argv);
 
 // Dispatcher results.
 constexpr int kShowMenuAgain = 0;
@@ -22,6 +20,7 @@ constexpr int kExitToDos = 2;
 enum : int { kMouseOn = 1, kMouseOff = 2 };
 void mouse_start(int kind);
 void show_title_screen();
-void main_loop(PathText config_path, Options& options);
+// first_packet, when not empty, is read after the title screen.
+void main_loop(PathText config_path, Options& options, const std::string& first_packet = {});
 int dispatch_choice(PathText config_path, Options& options);
 void show_farewell();
