@@ -6,7 +6,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DQUILLPAK_WERROR=ON
 endif
 
-.PHONY: all setup configure build test demo bench install package sanitize fuzz fuzz-smoke clean
+.PHONY: all setup configure build test demo bench bench-peer install package sanitize fuzz fuzz-smoke clean
 
 all: build
 
@@ -36,6 +36,13 @@ bench:
 	@scripts/setup bench
 	@$(MAKE) --no-print-directory configure
 	@scripts/bench $(BUILD)
+
+# Side by side with a peer reader (installs the Debian package multimail
+# when it is missing); not part of test or CI.
+bench-peer:
+	@scripts/setup bench
+	@$(MAKE) --no-print-directory configure
+	@scripts/bench-peer $(BUILD)
 
 # make install PREFIX=/usr DESTDIR=/tmp/stage: the program, its man page and
 # the README under DESTDIR/PREFIX.

@@ -18,7 +18,7 @@ constexpr double kLimitPercent = 1.0;
 
 std::string probe_path() {
   if (const char* p = std::getenv("QUILLPAK_PROBE")) return p;
-  return bench::build_path("probe");
+  return testing_pc::probe_path();
 }
 
 void BM_ProbeIdleCpu(benchmark::State& state) {

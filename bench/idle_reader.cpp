@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pty_session.hpp"
+#include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 #include "tools/packet/packet_builder.hpp"
 
@@ -52,7 +53,7 @@ class Scratch {
     PtyTerminal::Options o;
     o.env = {"QUILLPAK_CFG=" + (dir_ / "quillpak.cfg").string()};
     const std::string cmd =
-        "cd '" + dir_.string() + "' && exec '" + std::string(QUILLPAK_BUILD_DIR) + "/quillpak'";
+        "cd '" + dir_.string() + "' && exec '" + testing_pc::quillpak_path() + "'";
     return std::make_unique<PtyTerminal>(std::vector<std::string>{"/bin/sh", "-c", cmd}, o);
   }
 

@@ -83,7 +83,7 @@ void BM_LargePacket(benchmark::State& state) {
   }
   const std::string rss_file = (ws.root() / "peak-rss").string();
   for (auto _ : state) {
-    auto t = ws.start({"/usr/bin/time", "-f", "%M", "-o", rss_file, bench::build_path("quillpak")},
+    auto t = ws.start({"/usr/bin/time", "-f", "%M", "-o", rss_file, testing_pc::quillpak_path()},
                       {"QUILLPAK_CFG=" + ws.config().string()});
     if (!t->wait_for_text(bench::shows::kTitle, kStepTimeout) ||
         step_ms(*t, " ", bench::shows::kMenu) < 0 || step_ms(*t, key::kEnter, bench::shows::kPacketList) < 0) {

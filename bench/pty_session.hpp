@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/terminal_keys.hpp"
 #include "tools/packet/packet_builder.hpp"
 
 namespace bench {
@@ -26,17 +28,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing_pc::PtyTerminal;
 
-inline std::string build_path(std::string_view name) {
-  return std::string(QUILLPAK_BUILD_DIR) + "/" + std::string(name);
-}
-
 // Keys as an xterm in application cursor mode sends them.
-namespace key {
-inline constexpr std::string_view kUp = "\x1bOA", kDown = "\x1bOB", kRight = "\x1bOC",
-                                  kLeft = "\x1bOD", kHome = "\x1bOH", kEnd = "\x1bOF",
-                                  kPgUp = "\x1b[5~", kPgDn = "\x1b[6~", kF1 = "\x1bOP",
-                                  kF2 = "\x1bOQ", kF3 = "\x1bOR", kEnter = "\r";
-}
+namespace key = testing_pc::keys;
 
 inline double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
@@ -188,7 +181,7 @@ class Workspace {
 
   // The reader with this workspace's configuration.
   std::unique_ptr<PtyTerminal> start_reader() {
-    return start({build_path("quillpak")}, {"QUILLPAK_CFG=" + config().string()});
+    return start({testing_pc::quillpak_path()}, {"QUILLPAK_CFG=" + config().string()});
   }
 
  private:

@@ -115,7 +115,7 @@ const std::vector<Wait>& waits() {
          return in_reader(t) && then(t, "v", kLastLine);
        }},
       {"error_prompt", [](Workspace& ws, Session& t) {
-         t = ws.start({bench::build_path("bench/bench_error_prompt_wait")});
+         t = ws.start({QUILLPAK_ERROR_PROMPT_WAIT});
          return t->wait_for_text("Press Ctrl-C to exit, Enter to continue?");
        }},
   };
@@ -240,11 +240,11 @@ void BM_StartUp(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> plain, with_cfg, probe;
     for (int i = 0; i < kStartRuns; ++i) {
-      plain.push_back(start_ms(*ws, {bench::build_path("quillpak")}, {no_cfg}, shows::kTitle));
+      plain.push_back(start_ms(*ws, {testing_pc::quillpak_path()}, {no_cfg}, shows::kTitle));
       probe.push_back(start_ms(*ws, {testing_pc::probe_path()}, {}, "KEY"));
     }
     for (int i = 0; i < 3; ++i) {
-      with_cfg.push_back(start_ms(*ws, {bench::build_path("quillpak")}, {cfg}, shows::kTitle));
+      with_cfg.push_back(start_ms(*ws, {testing_pc::quillpak_path()}, {cfg}, shows::kTitle));
     }
     if (bench::percentile(plain, 0) < 0 || bench::percentile(probe, 0) < 0 ||
         bench::percentile(with_cfg, 0) < 0) {

@@ -6,6 +6,7 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/video.hpp"
+#include "reader/library_settings.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace wn_bench {
@@ -14,10 +15,7 @@ inline void start_library(std::uint8_t method = V_MEMORY) {
   pc::video::reset();
   pc::console::reset();
   wn_reset_state();
-  wn_inactattr = 3;
-  wn_actattr = 1;
-  wn_tileattr = 15;
-  wn_defbars = 2;
+  store_library_settings();
   v_method = method;
   wn_init();
 }

@@ -9,28 +9,27 @@
 
 #include "fuzz/fresh_pc.hpp"
 #include "fuzz/scratch_dir.hpp"
-#include "reader/config.hpp"
+#include "reader/options_screen.hpp"
 
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 4096;
 
-struct Options {
-  char packet_dir[kOptionSize];
-  char editor_cmd[kOptionSize];
-  char delete_after[kOptionSize];
+// The options before the file is read: each line the file lacks keeps its
+// text.
+Options preset() {
+  Options o;
+  set_text(o.packet_dir, "C:\\PACKETS\n");
+  set_text(o.editor_cmd, "EDIT %1\n");
+  set_text(o.delete_after, "N\n");
+  return o;
+}
 
-  Options() {
-    std::strcpy(packet_dir, "C:\\PACKETS\n");
-    std::strcpy(editor_cmd, "EDIT %1\n");
-    std::strcpy(delete_after, "N\n");
-  }
-  void read(const char* path) { read_config(path, packet_dir, editor_cmd, delete_after); }
-  bool operator==(const Options& o) const {
-    return std::strcmp(packet_dir, o.packet_dir) == 0 && std::strcmp(editor_cmd, o.editor_cmd) == 0 &&
-           std::strcmp(delete_after, o.delete_after) == 0;
-  }
-};
+bool same(const Options& a, const Options& b) {
+  return std::strcmp(a.packet_dir.data(), b.packet_dir.data()) == 0 &&
+         std::strcmp(a.editor_cmd.data(), b.editor_cmd.data()) == 0 &&
+         std::strcmp(a.delete_after.data(), b.delete_after.data()) == 0;
+}
 
 // An option as read: a NUL inside its buffer, at most 79 characters, no CR
 // or Ctrl-Z, a line feed only at its end.
@@ -51,7 +50,7 @@ bool whole_line(const char* option) {
 }
 
 // The option as the writer takes it: the text without its line feed.
-std::string text_of(const char* option) { return std::string(option, std::strlen(option) - 1); }
+std::string_view text_of(const char* option) { return {option, std::strlen(option) - 1}; }
 
 }  // namespace
 
@@ -61,20 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_scratch_file("quillpak.cfg", std::span(data, size));
   const std::string path = (fuzz::scratch_dir() / "quillpak.cfg").string();
   const std::string again_path = (fuzz::scratch_dir() / "again.cfg").string();
-  Options read;
-  read.read(path.c_str());
-  for (const char* option : {read.packet_dir, read.editor_cmd, read.delete_after}) check_option(option);
+  Options read = preset();
+  read_config(path.c_str(), read);
+  const char* texts[] = {read.packet_dir.data(), read.editor_cmd.data(), read.delete_after.data()};
+  for (const char* option : texts) check_option(option);
 
   // Whole lines, written back as texts, read back as they were.
-  if (!whole_line(read.packet_dir) || !whole_line(read.editor_cmd) || !whole_line(read.delete_after)) {
-    return 0;
-  }
-  if (!write_config(again_path, text_of(read.packet_dir).c_str(), text_of(read.delete_after).c_str(),
-                    text_of(read.editor_cmd).c_str())) {
-    std::abort();
-  }
-  Options again;
-  again.read(again_path.c_str());
-  if (!(again == read)) std::abort();
+  if (!whole_line(texts[0]) || !whole_line(texts[1]) || !whole_line(texts[2])) return 0;
+  Options written;
+  set_text(written.packet_dir, text_of(texts[0]));
+  set_text(written.editor_cmd, text_of(texts[1]));
+  set_text(written.delete_after, text_of(texts[2]));
+  if (!write_config(again_path, written)) std::abort();
+  Options again = preset();
+  read_config(again_path.c_str(), again);
+  if (!same(again, read)) std::abort();
   return 0;
 }

@@ -8,6 +8,8 @@
 
 #include "fuzz/fresh_pc.hpp"
 #include "reader/body.hpp"
+#include "reader/format/body_markup.hpp"
+#include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   msg_header h{};
   h.body_length = static_cast<std::uint32_t>(counted.size());
   int lines = 0;
-  body_pos = 0;
+  reader_state.body_pos = 0;
   render_body(w, h, RENDER_WINDOW, counted, lines);
   if (wn_table[w]->tiles[0]->currow > rows) std::abort();
   wn_delw(w);

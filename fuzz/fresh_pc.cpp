@@ -6,7 +6,8 @@
 #include "platform/pc/machine.hpp"
 #include "platform/pc/presenter.hpp"
 #include "platform/pc/process.hpp"
-#include "reader/app.hpp"
+#include "reader/library_settings.hpp"
+#include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace fuzz {
@@ -25,14 +26,10 @@ pc::HeadlessPresenter& fresh_reader(std::uint8_t method, bool mono) {
   pc::HeadlessPresenter& presenter = fresh_pc(mono);
   wn_reset_state();
   wn_errmsgs = 0;
-  wn_inactattr = 0x03;
-  wn_actattr = 0x01;
-  wn_tileattr = 0x0F;
-  wn_defbars = 2;
+  store_library_settings();
   v_method = method;
   wn_init();
-  plain_mode = 0;
-  mouse_in_use = 0;
+  reader_reset_state();
   return presenter;
 }
 

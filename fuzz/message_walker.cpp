@@ -17,6 +17,7 @@
 #include "platform/pc/process.hpp"
 #include "reader/app.hpp"
 #include "reader/message_file.hpp"
+#include "reader/reader_state.hpp"
 
 namespace {
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto method = static_cast<std::uint8_t>(std::max((flags >> 2) & 3, 1));
   pc::HeadlessPresenter& script = fuzz::fresh_reader(method, flags & 16);
   const fuzz::InScratchDir here;  // the loop's files: tidepost.msg, MAIL.rsp, message.txt
-  if (flags & 2) mouse_start(1);
+  if (flags & 2) mouse_start(kMouseOn);
   fuzz::script_reader_keys(script, keys);
   fuzz::write_scratch_file("tidepost.msg", file);
   std::optional<pc::File> f = pc::File::open("tidepost.msg", pc::File::Mode::Read);
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The loop's state stays inside its buffer; the sub's offset may lie past
   // the end (a body longer than the file was skipped) but never before it.
-  if (std::memchr(current_sub, '\0', sizeof current_sub) == nullptr) std::abort();
-  if (sub_start < 0) std::abort();
+  const ReaderState& state = reader_state;
+  if (std::memchr(state.current_sub, '\0', sizeof state.current_sub) == nullptr) std::abort();
+  if (state.sub_start < 0) std::abort();
   return 0;
 }

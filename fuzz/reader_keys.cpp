@@ -15,26 +15,26 @@ struct Step {
 
 constexpr Step kReaderSteps[] = {
     {kb::kEnter}, {kb::kEnter}, {kb::kEnter}, {kb::kPadPlus},  // next, most often
-    {kb::kEsc}, {0x1071}, {0x1051},                             // quit: Esc, q, Q
-    {0x1E61}, {0x1E41}, {kb::kAltA},                            // reply, reply with quote
-    {0x2F76}, {0x2F56},                                         // view in the console
+    {kb::kEsc}, {kb::kLowerQ}, {kb::kUpperQ},                   // quit: Esc, q, Q
+    {kb::kLowerA}, {kb::kUpperA}, {kb::kAltA},                  // reply, reply with quote
+    {kb::kLowerV}, {kb::kUpperV},                               // view in the console
     {kb::kSpace},                                               // skip the sub
     {kb::kF1}, {kb::kF2},                                       // sub and title lists
     {kb::kF3}, {kb::kPadMinus},                                 // back
     {kb::kHome}, {kb::kEnd}, {kb::kUp}, {kb::kDown},
     {kb::kPgUp}, {kb::kPgDn}, {kb::kLeft}, {kb::kRight},
     {kb::kDown}, {kb::kPgDn},
-    {0x2368}, {0x2348},                                         // help
-    {0x2064},                                                   // shell
-    {kb::kBackspace}, {0x1474}, {0x2D78}, {0x0231}, {kb::kTab},  // title typing
-    {kb::kCtrlC}, {0x0300}, {kb::kDel}, {0x8500},               // nothing or a quit
+    {kb::kLowerH}, {kb::kUpperH},                               // help
+    {kb::kLowerD},                                              // shell
+    {kb::kBackspace}, {kb::kLowerT}, {kb::kLowerX}, {kb::kDigit1}, {kb::kTab},  // title typing
+    {kb::kCtrlC}, {kb::kCtrlAt}, {kb::kDel}, {kb::kF11},        // nothing or a quit
     {0, 40, 12}, {0, 10, 14},                                   // clicks
 };
 
 constexpr Step kExtendedSteps[] = {
     {kb::kHome}, {kb::kEnd}, {kb::kUp}, {kb::kDown}, {kb::kLeft}, {kb::kRight},
     {kb::kPgUp}, {kb::kPgDn}, {kb::kIns}, {kb::kDel}, {kb::kF1}, {kb::kF2}, {kb::kF3},
-    {kb::kAltA}, {kb::kPadPlus}, {kb::kPadMinus}, {0x8500}, {0x4400}, {0x0F00},
+    {kb::kAltA}, {kb::kPadPlus}, {kb::kPadMinus}, {kb::kF11}, {kb::kF10}, {kb::kShiftTab},
     {0, 1, 1}, {0, 79, 24},
 };
 

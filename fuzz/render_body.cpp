@@ -8,8 +8,9 @@
 
 #include "fuzz/fresh_pc.hpp"
 #include "platform/pc/console.hpp"
-#include "reader/app.hpp"
 #include "reader/body.hpp"
+#include "reader/format/body_markup.hpp"
+#include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {
@@ -32,10 +33,10 @@ void render_into_window(const msg_header& h, std::span<const std::uint8_t> body,
   if (w == NO_WINDOW || !wn_valid(w)) std::abort();
   wn_openw(w);
   int lines = 0;
-  body_pos = start;
+  reader_state.body_pos = start;
   render_body(w, h, RENDER_WINDOW, body, lines);
   if (wn_table[w]->tiles[0]->currow > rows) std::abort();
-  if (body_pos < static_cast<std::int64_t>(body.size())) std::abort();
+  if (reader_state.body_pos < static_cast<std::int64_t>(body.size())) std::abort();
   wn_closew(w);
   wn_delw(w);
 }
@@ -44,11 +45,11 @@ void render_to_console(const msg_header& h, std::span<const std::uint8_t> body,
                        std::int64_t start) {
   const std::uint64_t escapes_before = pc::console::escapes_written();
   int lines = 0;
-  body_pos = start;
+  reader_state.body_pos = start;
   render_body(0, h, RENDER_CONSOLE, body, lines);
   // Plain mode adds no escape of the program's own; the post's own pass on.
   const auto escapes = static_cast<std::int64_t>(pc::console::escapes_written() - escapes_before);
-  if (plain_mode && escapes > escapes_in(body)) std::abort();
+  if (reader_state.plain_mode && escapes > escapes_in(body)) std::abort();
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t start = in[0] % (body.size() + 1);
 
   fuzz::fresh_reader();
-  plain_mode = (in[1] & 1) ? 1 : 0;
+  reader_state.plain_mode = (in[1] & 1) ? 1 : 0;
   msg_header h{};
   h.body_length = static_cast<std::uint32_t>(body.size());
   render_into_window(h, body, start);

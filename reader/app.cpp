@@ -11,14 +11,15 @@
 #include "platform/pc/console.hpp"
 #include "platform/pc/dos.hpp"
 #include "reader/escapes.hpp"
+#include "reader/format/packet_names.hpp"
+#include "reader/library_settings.hpp"
 #include "reader/menu.hpp"
 #include "reader/mouse_helpers.hpp"
+#include "reader/options_screen.hpp"
 #include "reader/packets.hpp"
+#include "reader/reader_state.hpp"
 #include "screen/screen.hpp"
 #include "wnlib/wnlib.hpp"
-
-std::int16_t plain_mode = 0;
-std::int16_t mouse_in_use = 0;
 
 namespace {
 
@@ -36,16 +37,6 @@ constexpr const char* kUsage =
     "see quillpak(1).\n";
 
 constexpr std::uint8_t kFullBlock = 219;
-constexpr const char* kMessageFile = "tidepost.msg";
-
-// The library settings the program stores before wn_init, in this order.
-void store_library_settings() {
-  wn_inactattr = 0x03;
-  wn_actattr = 0x01;
-  wn_tileattr = 0x0F;
-  wn_defbars = 2;
-  v_method = 1;
-}
 
 bool is_plain_switch(const char* arg) {
   return std::strcmp(arg, "/A") == 0 || std::strcmp(arg, "/a") == 0;
@@ -91,13 +82,13 @@ std::optional<int> info_request(int argc, char** argv) {
 
 void mouse_start(int kind) {
   // Each presence test resets the driver, which hides the pointer.
-  if (ms_present() && kind == 1) {
+  if (ms_present() && kind == kMouseOn) {
     ms_show();
-    mouse_in_use = 1;
+    reader_state.mouse_in_use = 1;
   }
-  if (ms_present() && kind == 2) {
+  if (ms_present() && kind == kMouseOff) {
     ms_hide();
-    mouse_in_use = 0;
+    reader_state.mouse_in_use = 0;
   }
 }
 
@@ -125,11 +116,10 @@ void show_title_screen() {
   cursor_on();
 }
 
-int dispatch_choice(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
-                    OptionText delete_after) {
+int dispatch_choice(PathText config_path, Options& options) {
   switch (menu_choose()) {
     case kReadMessages:
-      read_packet(packet_dir.data(), editor_cmd.data(), delete_after.data());
+      read_packet(options);
       return kShowMenuAgain;
     case kExitItem:
       return kExitToDos;
@@ -137,28 +127,27 @@ int dispatch_choice(PathText config_path, OptionText packet_dir, OptionText edit
       about_box();
       return kShowMenuAgain;
     case kConfiguration:
-      options_screen(config_path.data(), packet_dir, editor_cmd, delete_after);
+      options_screen(config_path.data(), options);
       return kShowMenuAgain;
     default:
       return kShowMenuAgain;
   }
 }
 
-void main_loop(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
-               OptionText delete_after) {
-  mouse_start(1);
+void main_loop(PathText config_path, Options& options) {
+  mouse_start(kMouseOn);
   show_title_screen();
   for (;;) {
-    show_mouse(2);
+    show_mouse(kHidePointer);
     draw_menu_bar();
     pc::dos::remove_file(kMessageFile);  // a missing file is no error
     paint_instructions();
-    show_mouse(1);
+    show_mouse(kShowPointer);
     cursor_to(1, 25);
-    show_mouse(1);
-    if (dispatch_choice(config_path, packet_dir, editor_cmd, delete_after) == kExitToDos) break;
+    show_mouse(kShowPointer);
+    if (dispatch_choice(config_path, options) == kExitToDos) break;
   }
-  mouse_start(2);
+  mouse_start(kMouseOff);
   show_farewell();
 }
 
@@ -177,22 +166,20 @@ void show_farewell() {
 int quillpak_main(int argc, char** argv) {
   if (const std::optional<int> status = info_request(argc, argv)) return *status;
 
-  // The four option texts live here for the whole run.
+  // The configuration path and the options live here for the whole run.
   std::array<char, kPathSize> config_path{};
-  std::array<char, kOptionSize> packet_dir{}, editor_cmd{}, delete_after{};
-  menu_item = 1;
-  mouse_in_use = 0;
+  Options options;
+  reader_reset_state();
 
   pc::dos::cls();
   store_library_settings();
   wn_init();
   cursor_off();
-  plain_mode = 0;
-  if (argc > 1 && is_plain_switch(argv[1])) plain_mode = 1;
+  if (argc > 1 && is_plain_switch(argv[1])) reader_state.plain_mode = 1;
   build_config_path(pc::dos::program_path(), config_path);
   pc::dos::cls();
-  read_config(config_path.data(), packet_dir, editor_cmd, delete_after);
+  read_config(config_path.data(), options);
   cursor_on();
-  main_loop(config_path, packet_dir, editor_cmd, delete_after);
+  main_loop(config_path, options);
   return 0;
 }

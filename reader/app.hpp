@@ -1,15 +1,9 @@
-// The program: start-up, title screen, main loop, dispatcher and farewell,
-// and the program-wide flags.
+// The program: start-up, title screen, main loop, dispatcher and farewell.
 #pragma once
 #include <cstdint>
 #include <optional>
 
-#include "reader/config.hpp"
-
-// 1 when /A asked for plain output: none of the program's own escapes.
-extern std::int16_t plain_mode;
-// 1 while the program uses the mouse.
-extern std::int16_t mouse_in_use;
+#include "reader/format/config_file.hpp"
 
 // The whole run; returns the exit status. --help and --version print to
 // the real standard output and return 0 before anything starts.
@@ -23,10 +17,11 @@ std::optional<int> info_request(int argc, char** argv);
 constexpr int kShowMenuAgain = 0;
 constexpr int kExitToDos = 2;
 
-void mouse_start(int kind);  // 1 starts mouse use, 2 ends it
+// The kinds of mouse_start: 1 starts the program's use of the mouse, 2
+// ends it.
+enum : int { kMouseOn = 1, kMouseOff = 2 };
+void mouse_start(int kind);
 void show_title_screen();
-void main_loop(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
-               OptionText delete_after);
-int dispatch_choice(PathText config_path, OptionText packet_dir, OptionText editor_cmd,
-                    OptionText delete_after);
+void main_loop(PathText config_path, Options& options);
+int dispatch_choice(PathText config_path, Options& options);
 void show_farewell();

@@ -2,7 +2,7 @@
 #include "reader/escapes.hpp"
 
 #include "platform/pc/console.hpp"
-#include "reader/app.hpp"
+#include "reader/reader_state.hpp"
 
 namespace {
 
@@ -29,12 +29,12 @@ constexpr ColourCode kColours[] = {
 }  // namespace
 
 void print_escape(const char* text) {
-  if (plain_mode) return;
+  if (reader_state.plain_mode) return;
   pc::console::print("%s", text);
 }
 
 int print_colour_code(const char* text, int index) {
-  if (plain_mode) return index + 1;
+  if (reader_state.plain_mode) return index + 1;
   print_escape(kReset);
   const char digit = text[index + 1];
   for (const ColourCode& c : kColours) {

@@ -43,7 +43,7 @@ std::string interpreter() {
 }  // namespace
 
 void show_help() {
-  show_mouse(2);
+  show_mouse(kHidePointer);
   print_escape("\x1b[0m");
   save_screen();
   screen_panel(17, 7, 60, 22, " Quillpak HELP ", " ANY KEY TO RETURN ", 0x1F, 0x1B, 0x1B);
@@ -52,11 +52,11 @@ void show_help() {
   kb_getkey();
   screen_clear(17, 7, 60, 22);
   restore_screen();
-  show_mouse(1);
+  show_mouse(kShowPointer);
 }
 
 void dos_shell() {
-  show_mouse(2);
+  show_mouse(kHidePointer);
   save_screen();
   pc::dos::cls();
   pc::console::write("Type EXIT<- to Return to Quillpak\n");
@@ -68,5 +68,5 @@ void dos_shell() {
   restore_screen();
   cursor_to(1, 25);
   // The child has its own current directory: nothing of ours to put back.
-  show_mouse(1);
+  show_mouse(kShowPointer);
 }

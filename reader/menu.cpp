@@ -4,10 +4,12 @@
 #include <string>
 
 #include "platform/pc/console.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "reader/mouse_helpers.hpp"
+#include "reader/reader_state.hpp"
 #include "screen/screen.hpp"
 
-std::int16_t menu_item = 1;
+namespace kb = pc::keyboard;
 
 namespace {
 
@@ -60,9 +62,9 @@ bool wait_for_choice() {
   do {
     clicked = mouse_clicked();
     const int under = mouse_menu_item();
-    if (under != menu_item && !pc::console::kbhit() && under >= 1 && under <= 4) {
+    if (under != reader_state.menu_item && !pc::console::kbhit() && under >= 1 && under <= 4) {
       highlight_item(under);
-      menu_item = static_cast<std::int16_t>(under);
+      reader_state.menu_item = static_cast<std::int16_t>(under);
     }
   } while (!pc::console::kbhit() && clicked != 1);
   return clicked == 1;
@@ -79,37 +81,38 @@ void draw_menu_bar() {
 
 void highlight_item(int item) {
   const Item& it = kItems[item - 1];
-  show_mouse(2);
+  show_mouse(kHidePointer);
   draw_menu_bar();
   screen_puts(it.highlighted, it.column, kBarRow, kCyan);
   screen_centre(it.description, kDescriptionRow, kBrightOnBlue);
-  show_mouse(1);
+  show_mouse(kShowPointer);
 }
 
 int menu_choose() {
+  std::int16_t& item = reader_state.menu_item;
   for (;;) {
-    highlight_item(menu_item);
+    highlight_item(item);
     const std::uint8_t key = wait_for_choice() ? '\r' : pc::console::getch();
-    if (key == '\r') return menu_item;
-    if (key == 0x4B) menu_item = wrapped(menu_item - 1);
-    if (key == 0x4D) menu_item = wrapped(menu_item + 1);
+    if (key == '\r') return item;
+    if (key == kb::scan_of(kb::kLeft)) item = wrapped(item - 1);
+    if (key == kb::scan_of(kb::kRight)) item = wrapped(item + 1);
   }
 }
 
 void about_box() {
-  show_mouse(2);
+  show_mouse(kHidePointer);
   screen_panel(0, 5, 79, 15, " AUTHOR INFORMATION ", "  Press ANY Key or Click Mouse To Exit ",
                kBlue, kRed, kRed);
   for (const Line& l : kAboutLines) screen_puts(l.text, l.column, l.row, l.attr);
-  show_mouse(1);
+  show_mouse(kShowPointer);
   while (!mouse_clicked()) {
     if (pc::console::kbhit()) {
       pc::console::getch();
       break;
     }
   }
-  show_mouse(2);
+  show_mouse(kHidePointer);
   screen_clear(0, 5, 79, 15);
   highlight_item(kInformation);
-  show_mouse(1);
+  show_mouse(kShowPointer);
 }

@@ -3,9 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// The highlighted item, 1-4; kept for the whole run.
-extern std::int16_t menu_item;
-
 constexpr int kReadMessages = 1;
 constexpr int kExitItem = 2;
 constexpr int kInformation = 3;

@@ -7,13 +7,12 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/process.hpp"
-#include "reader/header_walk.hpp"
+#include "reader/commands.hpp"
+#include "reader/message_moves.hpp"
 #include "reader/reader_screen.hpp"
+#include "reader/reader_state.hpp"
 #include "reader/reply.hpp"
 #include "screen/screen.hpp"
-
-char current_sub[kTextBuffer];
-std::int64_t sub_start = 0;
 
 namespace {
 
@@ -22,7 +21,8 @@ namespace {
 std::vector<std::uint8_t> read_body(pc::File& file, std::uint32_t body_length) {
   const std::int64_t here = file.tell();
   const std::int64_t left = file.length() - here;
-  const std::uint64_t wanted = std::min<std::uint64_t>(body_length, left > 0 ? left : 0);
+  const std::uint64_t wanted =
+      std::min<std::uint64_t>(body_length, left > 0 ? static_cast<std::uint64_t>(left) : 0);
   std::vector<std::uint8_t> body;
   try {
     body.resize(static_cast<std::size_t>(wanted));
@@ -36,14 +36,8 @@ std::vector<std::uint8_t> read_body(pc::File& file, std::uint32_t body_length) {
 }
 
 bool starts_new_sub(const msg_header& h) {
-  return std::strncmp(h.sub_name, current_sub, std::strlen(current_sub)) != 0;
-}
-
-void skip_rest_of_sub(pc::File& file, msg_header h) {
-  HeaderWalk walk(file, file.tell());
-  while (h.msg_number != h.msg_count && walk.next(h)) {
-  }
-  file.seek(walk.position());
+  const char* current = reader_state.current_sub;
+  return std::strncmp(h.sub_name, current, std::strlen(current)) != 0;
 }
 
 }  // namespace
@@ -51,16 +45,16 @@ void skip_rest_of_sub(pc::File& file, msg_header h) {
 void read_message_file(pc::File& file, const char* rsp_path, const char* editor_cmd) {
   char name_line[kTextBuffer] = "";
   file.seek(0);
-  std::strcpy(current_sub, " ");
-  sub_start = 0;
+  std::strcpy(reader_state.current_sub, " ");
+  reader_state.sub_start = 0;
   for (;;) {
     const std::int64_t at = file.tell();
     msg_header h{};
     if (read_header(file, h) < kHeaderBytes) break;
     if (starts_new_sub(h)) {
-      std::strncpy(current_sub, h.sub_name, kTextBuffer - 1);
-      current_sub[kTextBuffer - 1] = '\0';
-      sub_start = at;
+      std::strncpy(reader_state.current_sub, h.sub_name, kTextBuffer - 1);
+      reader_state.current_sub[kTextBuffer - 1] = '\0';
+      reader_state.sub_start = at;
     }
     const std::vector<std::uint8_t> body = read_body(file, h.body_length);
     const int code = view_message(file, h, body, name_line);
@@ -71,18 +65,4 @@ void read_message_file(pc::File& file, const char* rsp_path, const char* editor_
     if (code == CMD_SKIP_SUB) skip_rest_of_sub(file, h);
     if (code == CMD_QUIT) break;
   }
-}
-
-void back_one_message(pc::File& file, const msg_header& current) {
-  file.seek(sub_start);
-  msg_header first{};
-  read_header(file, first);
-  file.seek(sub_start);
-  if (int{current.msg_number} < int{first.msg_number} + 2) return;
-  const int target = int{current.msg_number} - 2;
-  msg_header h{};
-  HeaderWalk walk(file, sub_start);
-  while (walk.next(h) && int{h.msg_number} != target) {
-  }
-  file.seek(walk.position());
 }

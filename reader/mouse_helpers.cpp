@@ -2,7 +2,7 @@
 // pointer and pointer ranges, in the driver's pixels (8 to a text cell).
 #include "reader/mouse_helpers.hpp"
 
-#include "reader/app.hpp"
+#include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {
@@ -15,9 +15,9 @@ struct Range {
 
 // Indexed by kind.
 constexpr Range kRanges[] = {
-    {10, 635, 50, 120},  // the packet list
-    {5, 635, 1, 200},    // the whole screen
-    {20, 630, 80, 165},  // the sub and title lists
+    {10, 635, 50, 120},  // kPacketListRange
+    {5, 635, 1, 200},    // kWholeScreenRange
+    {20, 630, 80, 165},  // kListsRange
 };
 
 // Right edges (exclusive) of the menu items on the bar's rows.
@@ -27,13 +27,13 @@ constexpr int kBarBottom = 10;
 }  // namespace
 
 void show_mouse(int kind) {
-  if (mouse_in_use != 1) return;
-  if (kind == 1) ms_show();
-  if (kind == 2) ms_hide();
+  if (reader_state.mouse_in_use != 1) return;
+  if (kind == kShowPointer) ms_show();
+  if (kind == kHidePointer) ms_hide();
 }
 
 int mouse_clicked() {
-  if (mouse_in_use != 1) return 0;
+  if (reader_state.mouse_in_use != 1) return 0;
   int buttons = 0, x = 0, y = 0;
   ms_getpos(buttons, x, y);
   if ((buttons & kLeftOrRight) == 0) return 0;
@@ -44,7 +44,7 @@ int mouse_clicked() {
 }
 
 int mouse_menu_item() {
-  if (mouse_in_use != 1) return kNoMenuItem;
+  if (reader_state.mouse_in_use != 1) return kNoMenuItem;
   int buttons = 0, x = 0, y = 0;
   ms_getpos(buttons, x, y);
   if (y >= kBarBottom) return kNoMenuItem;
@@ -55,8 +55,8 @@ int mouse_menu_item() {
 }
 
 void set_mouse_range(int kind) {
-  if (mouse_in_use == 0) return;
-  if (kind < 0 || kind > 2) return;
+  if (reader_state.mouse_in_use == 0) return;
+  if (kind < kPacketListRange || kind > kListsRange) return;
   const Range& r = kRanges[kind];
   ms_xlimits(r.xmin, r.xmax);
   ms_ylimits(r.ymin, r.ymax);

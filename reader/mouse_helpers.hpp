@@ -2,7 +2,9 @@
 // them do nothing, or report no mouse, while mouse_in_use is 0.
 #pragma once
 
-// 1 shows the pointer, 2 hides it; any other kind does nothing.
+// The kinds of show_mouse: 1 shows the pointer, 2 hides it; any other kind
+// does nothing.
+enum : int { kShowPointer = 1, kHidePointer = 2 };
 void show_mouse(int kind);
 
 // 1 when the left or right button is down; returns only once every button
@@ -15,4 +17,5 @@ int mouse_menu_item();
 
 // Confines the pointer: 0 the packet list, 1 the whole screen, 2 the sub
 // and title lists. Any other kind changes nothing.
+enum : int { kPacketListRange = 0, kWholeScreenRange = 1, kListsRange = 2 };
 void set_mouse_range(int kind);

@@ -11,6 +11,7 @@
 #include "platform/pc/dos.hpp"
 #include "platform/extract/extract.hpp"
 #include "platform/pc/file.hpp"
+#include "reader/format/packet_names.hpp"
 #include "reader/message_file.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/pick_lists.hpp"
@@ -19,8 +20,6 @@
 
 namespace {
 
-const char kPattern[] = "*.qz*";
-const char kMessageFile[] = "tidepost.msg";
 const char kListName[] = " Select Packet to Read/ ESC to Abort ";
 // Shown when a packet's stamp cannot be read.
 const char kUnknownDate[] = "Packet Date: --/--/-- --:--:--";
@@ -35,7 +34,7 @@ int count_packets(const std::string& pattern) {
 void fill_list(int w, const std::string& dir, int n) {
   pc::dos::FileSearch s;
   int i = 0;
-  for (bool more = s.first(dir + kPattern); more && i < n; more = s.next()) {
+  for (bool more = s.first(dir + kPacketPattern); more && i < n; more = s.next()) {
     ++i;
     std::string date = kUnknownDate;
     if (auto f = pc::File::open(dir + s.name(), pc::File::Mode::Read)) {
@@ -107,18 +106,6 @@ std::optional<std::string> message_file_of(const pc::extract::Result& r) {
 
 }  // namespace
 
-std::string packet_directory(const char* packet_dir) {
-  std::string dir(packet_dir);
-  if (!dir.empty() && (dir.back() == '\r' || dir.back() == '\n')) dir.pop_back();
-  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-  return dir;
-}
-
-std::string rsp_path_for(const std::string& dir, const std::string& packet_name) {
-  const std::size_t dot = packet_name.rfind('.');
-  return dir + packet_name.substr(0, dot) + ".rsp";
-}
-
 std::string packet_date_text(int fd) {
   const auto st = pc::dos::file_stamp(fd);
   if (!st) return kUnknownDate;
@@ -130,31 +117,31 @@ std::string packet_date_text(int fd) {
 
 int select_packet(std::string& name, const char* packet_dir) {
   const std::string dir = packet_directory(packet_dir);
-  const int n = count_packets(dir + kPattern);
+  const int n = count_packets(dir + kPacketPattern);
   if (n == 0) return -1;
 
   const int w = wn_createw(std::max(n, 10), 80, 1, 6, 1, 1, 10, 80, 0, 5, nullptr, kListName);
   wn_openw(w);
   fill_list(w, dir, n);
-  set_mouse_range(0);
+  set_mouse_range(kPacketListRange);
   const int k = pick_list(w, n);
   wn_closew(w);
   wn_delw(w);
   if (k == -1) return -1;
 
   pc::dos::FileSearch s;
-  bool more = s.first(dir + kPattern);
+  bool more = s.first(dir + kPacketPattern);
   for (int i = 0; more && i < k; ++i) more = s.next();
   if (!more) return -1;  // the file went away meanwhile
   name = s.name();
   return 2;
 }
 
-void read_packet(char* packet_dir, char* editor_cmd, char* delete_after) {
+void read_packet(const Options& options) {
   std::string name;
-  if (select_packet(name, packet_dir) == -1) return;
-  show_mouse(2);
-  const std::string dir = packet_directory(packet_dir);
+  if (select_packet(name, options.packet_dir.data()) == -1) return;
+  show_mouse(kHidePointer);
+  const std::string dir = packet_directory(options.packet_dir.data());
   const std::string packet_path = dir + name;
   const std::string rsp_path = rsp_path_for(dir, name);
 
@@ -163,7 +150,7 @@ void read_packet(char* packet_dir, char* editor_cmd, char* delete_after) {
   screen_centre(" EXTRACTING PACKET.. PLEASE WAIT ", 10, 0x1F);
   const pc::extract::Result r = pc::extract::packet(pc::dos::native_path(packet_path), ".");
   screen_clear(0, 5, 79, 16);
-  show_mouse(1);
+  show_mouse(kShowPointer);
   if (!r.ok) {
     failure_notice(r.reason);
     return;
@@ -179,8 +166,9 @@ void read_packet(char* packet_dir, char* editor_cmd, char* delete_after) {
     failure_notice(std::string("cannot open ") + kMessageFile);
     return;
   }
-  read_message_file(*file, rsp_path.c_str(), editor_cmd);
+  read_message_file(*file, rsp_path.c_str(), options.editor_cmd.data());
   pc::dos::cls();
   file->close();
-  if (delete_after[0] == 'Y' || delete_after[0] == 'y') pc::dos::remove_file(packet_path);
+  const char answer = options.delete_after[0];
+  if (answer == 'Y' || answer == 'y') pc::dos::remove_file(packet_path);
 }

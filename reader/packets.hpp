@@ -2,19 +2,13 @@
 #pragma once
 #include <string>
 
-void read_packet(char* packet_dir, char* editor_cmd, char* delete_after);
+#include "reader/format/config_file.hpp"
+
+void read_packet(const Options& options);
 
 // The chosen packet's file name in name, and 2; -1 when there is no packet
 // or the user left the list.
 int select_packet(std::string& name, const char* packet_dir);
-
-// The packet directory as used: the option without its line end, with a
-// separator at its end unless it is empty.
-std::string packet_directory(const char* packet_dir);
-
-// The response file: the directory, the packet's name up to its last dot,
-// then ".rsp".
-std::string rsp_path_for(const std::string& dir, const std::string& packet_name);
 
 // The list line's date text from a file's stamp.
 std::string packet_date_text(int fd);

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "platform/pc/keyboard.hpp"
-#include "reader/header_walk.hpp"
-#include "reader/message_file.hpp"
+#include "reader/commands.hpp"
+#include "reader/format/header_walk.hpp"
 #include "reader/mouse_helpers.hpp"
+#include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace kb = pc::keyboard;
@@ -28,19 +29,19 @@ void mark(int w, int row, bool on) {
 
 int open_list(int entries) {
   const int w = wn_createw(std::max(entries, 10), 80, 2, 10, 1, 1, 10, 76, 0, 5, nullptr, kListName);
-  show_mouse(2);
+  show_mouse(kHidePointer);
   wn_openw(w);
-  show_mouse(1);
+  show_mouse(kShowPointer);
   return w;
 }
 
 int run_list(int w, int entries) {
-  set_mouse_range(2);
+  set_mouse_range(kListsRange);
   const int choice = pick_list(w, entries);
-  show_mouse(2);
+  show_mouse(kHidePointer);
   wn_closew(w);
   wn_delw(w);
-  show_mouse(1);
+  show_mouse(kShowPointer);
   return choice;
 }
 
@@ -65,7 +66,7 @@ int pick_list(int w, int entries) {
     switch (key) {
       case kb::kEnter:
         cursor_on();
-        set_mouse_range(1);
+        set_mouse_range(kWholeScreenRange);
         return row - 1;
       case kb::kHome: row = 1; break;
       case kb::kEnd: row = entries; break;
@@ -82,8 +83,8 @@ int pick_list(int w, int entries) {
     wn_locatevs(w, 0, view_col, row);
     mark(w, row, true);
     wn_updatescroll(w, 0);
-    if (key == 0x1071 || key == 0x1051 || key == kb::kEsc) {
-      set_mouse_range(1);
+    if (key == kb::kLowerQ || key == kb::kUpperQ || key == kb::kEsc) {
+      set_mouse_range(kWholeScreenRange);
       cursor_on();
       return -1;
     }
@@ -113,16 +114,17 @@ int pick_sub(pc::File& file) {
   std::strcpy(remembered, " ");
   HeaderWalk walk(file, 0);
   for (int count = -1;;) {
-    sub_start = walk.position();
+    reader_state.sub_start = walk.position();
     if (!walk.next(h)) break;
     count += new_sub(h, remembered);
     if (count == choice) break;
   }
-  file.seek(sub_start);
+  file.seek(reader_state.sub_start);
   return CMD_NEXT;
 }
 
 int pick_title(pc::File& file) {
+  const std::int64_t sub_start = reader_state.sub_start;
   msg_header first{}, h{};
   file.seek(sub_start);
   read_header(file, first);

@@ -7,11 +7,14 @@
 #include "platform/pc/dos.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "reader/body.hpp"
+#include "reader/commands.hpp"
 #include "reader/escapes.hpp"
+#include "reader/format/body_markup.hpp"
 #include "reader/help_shell.hpp"
-#include "reader/message_file.hpp"
+#include "reader/message_moves.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/pick_lists.hpp"
+#include "reader/reader_state.hpp"
 #include "reader/screen_save.hpp"
 #include "screen/screen.hpp"
 #include "wnlib/wnlib.hpp"
@@ -23,56 +26,52 @@ static_assert(sizeof kReaderCaption - 1 == 39 - 2, "the caption has 37 character
 
 namespace {
 
-constexpr std::uint8_t kCR = 13, kLF = 10, kColour = 3;
-
 const char kHintExtracting[] =
     "                            Extracting Message To Window                         ";
 const char kHintKeys[] =
     "          Use Arrow Keys To Scroll ,  <PgUp> , <PgDn> , <Home> , <End>           ";
 static_assert(sizeof kHintExtracting - 1 == 81 && sizeof kHintKeys - 1 == 81);
 
+// Alt+9 and the codes above it (Alt+0, Alt+-, Alt+=, Ctrl+PgUp) quit.
+constexpr std::uint16_t kQuitCodesFrom = kb::kAlt9;
+
 bool ends_loop(int code) {
   return code == CMD_NEXT || code == CMD_REPLY || code == CMD_QUIT || code == CMD_SKIP_SUB ||
          code == CMD_BACK || code == CMD_REPLY_QUOTE;
-}
-
-// Bytes of the body; past its end a byte is neither CR nor LF.
-int byte_at(std::span<const std::uint8_t> body, std::int64_t i) {
-  return (i >= 0 && i < static_cast<std::int64_t>(body.size())) ? body[static_cast<std::size_t>(i)]
-                                                                : -1;
 }
 
 void print_byte(int c) {
   if (c >= 0) pc::console::put(static_cast<char>(c));
 }
 
-// The name or date line from body_pos: a colour code is printed as escapes,
-// and the byte after its digit is printed without being looked at.
-void print_line(std::span<const std::uint8_t> body, char* copy) {
+// The name or date line from reader_state.body_pos: a colour code is
+// printed as escapes, and the byte after its digit is printed without being
+// looked at.
+void print_line(std::span<const std::uint8_t> bytes, char* copy) {
+  const BodyBytes body{bytes};
+  std::int64_t& pos = reader_state.body_pos;
   std::size_t stored = 0;
   if (copy) copy[0] = '\0';
-  const auto size = static_cast<std::int64_t>(body.size());
-  while (body_pos < size && byte_at(body, body_pos) != kCR && byte_at(body, body_pos + 1) != kLF) {
-    const int c = byte_at(body, body_pos);
+  while (pos >= 0 && pos < body.size() && !body.line_end(pos)) {
+    const std::uint8_t c = body.at(pos);
     if (copy && stored < kTextBuffer - 1) {
       copy[stored++] = static_cast<char>(c);
       copy[stored] = '\0';
     }
-    if (c == kColour) {
-      const char code[3] = {static_cast<char>(kColour),
-                            static_cast<char>(std::max(byte_at(body, body_pos + 1), 0)), '\0'};
+    if (c == markup::kColour) {
+      const char code[3] = {static_cast<char>(markup::kColour), body.colour_digit(pos), '\0'};
       print_colour_code(code, 0);
-      body_pos += 2;
+      pos += 2;
     }
-    print_byte(byte_at(body, body_pos));
-    ++body_pos;
+    print_byte(body.byte(pos));
+    ++pos;
   }
 }
 
 void print_title(const char* title) {
   const int size = kTitleField + 1;
   for (int i = 0; i < size && title[i] != '\0'; ++i) {
-    if (title[i] == kColour) {
+    if (title[i] == markup::kColour) {
       i = print_colour_code(title, i) + 1;
       if (i >= size || title[i] == '\0') break;  // nothing behind the NUL is read
     }
@@ -84,7 +83,7 @@ void view_console(const msg_header& h, std::span<const std::uint8_t> body,
                   std::int64_t body_start, int& line_count) {
   save_screen();
   pc::dos::cls();
-  body_pos = body_start;
+  reader_state.body_pos = body_start;
   line_count = 0;
   render_body(0, h, RENDER_CONSOLE, body, line_count);
   kb_getkey();
@@ -96,7 +95,7 @@ void view_console(const msg_header& h, std::span<const std::uint8_t> body,
 
 void show_message_header(const msg_header& h, std::span<const std::uint8_t> body,
                          char* name_line) {
-  body_pos = 0;
+  reader_state.body_pos = 0;
   screen_panel(0, 0, 79, 5, kReaderCaption, " Press H For HELP ", 0x01, 0x1F, 0x04);
 
   cursor_to(2, 1);
@@ -119,7 +118,7 @@ void show_message_header(const msg_header& h, std::span<const std::uint8_t> body
   pc::console::write("Name : ");
   print_line(body, name_line);
   pc::console::write("\n");
-  body_pos += 2;
+  reader_state.body_pos += 2;
 
   cursor_to(2, 4);
   print_escape("\x1b[0m");
@@ -147,21 +146,21 @@ int reader_command() {
     }
     cursor_to(1, 25);
     switch (key) {
-      case kb::kEsc: case 0x1051: case 0x1071: return CMD_QUIT;
+      case kb::kEsc: case kb::kUpperQ: case kb::kLowerQ: return CMD_QUIT;
       case kb::kEnter: case kb::kPadPlus: return CMD_NEXT;
-      case 0x1E41: case 0x1E61: return CMD_REPLY;
+      case kb::kUpperA: case kb::kLowerA: return CMD_REPLY;
       case kb::kAltA: return CMD_REPLY_QUOTE;
-      case 0x2F56: case 0x2F76: return CMD_VIEW_ANSI;
+      case kb::kUpperV: case kb::kLowerV: return CMD_VIEW_ANSI;
       case kb::kSpace: return CMD_SKIP_SUB;
       case kb::kF1: return CMD_SUB_LIST;
       case kb::kF2: return CMD_TITLE_LIST;
       case kb::kF3: case kb::kPadMinus: return CMD_BACK;
       case kb::kHome: case kb::kUp: case kb::kPgUp: case kb::kLeft:
       case kb::kRight: case kb::kEnd: case kb::kDown: case kb::kPgDn: return key;
-      case 0x2044: case 0x2064: dos_shell(); break;
-      case 0x2348: case 0x2368: show_help(); break;
+      case kb::kUpperD: case kb::kLowerD: dos_shell(); break;
+      case kb::kUpperH: case kb::kLowerH: show_help(); break;
       default:
-        if (key >= 0x8000) return CMD_QUIT;
+        if (key >= kQuitCodesFrom) return CMD_QUIT;
         break;
     }
   }
@@ -175,10 +174,10 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
   wn_openw(w);
   screen_puts(kHintExtracting, 0, 24, 0x21);
   show_message_header(h, body, name_line);
-  const std::int64_t body_start = body_pos;
+  const std::int64_t body_start = reader_state.body_pos;
   render_body(w, h, RENDER_WINDOW, body, line_count);
   screen_puts(kHintKeys, 0, 24, 0x1F);
-  show_mouse(1);
+  show_mouse(kShowPointer);
 
   int code = 0;
   do {
@@ -216,6 +215,6 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
 
   wn_closew(w);
   wn_delw(w);
-  show_mouse(2);
+  show_mouse(kHidePointer);
   return code;
 }

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "platform/pc/file.hpp"
-#include "reader/msg_header.hpp"
+#include "reader/format/msg_header.hpp"
 
 // Shows one message and returns what the loop is to do next (CMD_QUIT,
 // CMD_SKIP_SUB, CMD_NEXT, CMD_REPLY, CMD_BACK or CMD_REPLY_QUOTE).

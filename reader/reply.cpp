@@ -12,8 +12,10 @@
 #include "platform/pc/file.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/spawn.hpp"
+#include "reader/commands.hpp"
+#include "reader/format/body_markup.hpp"
+#include "reader/format/response_file.hpp"
 #include "reader/input_line.hpp"
-#include "reader/message_file.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/screen_save.hpp"
 #include "screen/screen.hpp"
@@ -21,14 +23,8 @@
 
 namespace {
 
-constexpr std::uint8_t kEndOfText = 0x1A;
 // A shell reports a child ended by signal n as status 128 + n.
 constexpr int kSignalled = 128;
-
-void put_text(std::uint8_t* field, std::size_t size, const char* text) {
-  std::memset(field, 0, size);
-  std::memcpy(field, text, strnlen(text, size - 1));
-}
 
 template <std::size_t N>
 void set_text(char (&dst)[N], const char* src) {
@@ -121,61 +117,15 @@ bool post_or_keep(const pc::spawn::Result& ran, const char* rsp_path, const repl
 
 }  // namespace
 
-std::array<std::uint8_t, kReplyRecordBytes> encode_reply(const reply_record& r) {
-  std::array<std::uint8_t, kReplyRecordBytes> b{};
-  put_text(b.data(), 81, r.title);
-  put_text(b.data() + 81, 85, r.sub_name);
-  put_text(b.data() + 166, 9, r.tag);
-  put_text(b.data() + 175, 81, r.replied_title);
-  put_text(b.data() + 256, 81, r.replied_sender);
-  return b;
-}
-
 std::string editor_command(const char* editor_cmd) {
   const char* mark = std::strstr(editor_cmd, "%1");
   if (!mark) return {};
   return std::string(editor_cmd, mark) + kWorkFile;
 }
 
-std::string quote_of(std::span<const std::uint8_t> body) {
-  std::string out;
-  int line_ends = 0;
-  bool skip_digit = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const std::uint8_t c = body[i];
-    if (c == '\r' || (i + 1 < body.size() && body[i + 1] == '\n')) ++line_ends;
-    if (skip_digit) {
-      skip_digit = false;
-      continue;
-    }
-    if (c == 3) {
-      skip_digit = true;
-      continue;
-    }
-    if (line_ends < 2 || c == 1 || c == 2) continue;
-    if (c == '\n') out += '\r';  // the work file is written in text mode
-    out += static_cast<char>(c);
-  }
-  return out;
-}
-
-std::string append_reply(const std::string& rsp_path, const reply_record& record,
-                         std::span<const std::uint8_t> text) {
-  auto f = pc::File::open(rsp_path, pc::File::Mode::Append);
-  if (!f) return std::strerror(errno);
-  const std::int64_t before = f->length();
-  const auto head = encode_reply(record);
-  std::vector<std::uint8_t> bytes(head.begin(), head.end());
-  bytes.insert(bytes.end(), text.begin(), text.end());
-  if (before >= 0 && f->write(bytes) && f->sync()) return {};
-  const std::string why = std::strerror(errno);
-  if (before >= 0) f->truncate(before);  // never a torn record
-  return why;
-}
-
 void compose_reply(const msg_header& h, const char* rsp_path, std::span<const std::uint8_t> body,
                    int code, const char* name_line, const char* editor_cmd) {
-  show_mouse(2);
+  show_mouse(kHidePointer);
   save_screen();
   bool abandoned = false;
   bool kept_in_place = false;
@@ -191,7 +141,7 @@ void compose_reply(const msg_header& h, const char* rsp_path, std::span<const st
     screen_panel(0, 10, 79, 14, " PLEASE ENTER A MESSAGE TITLE ", "  ESC Key To ABORT Post ", 0x04,
                  0x04, 0x04);
     cursor_to(1, 12);
-    show_mouse(1);
+    show_mouse(kShowPointer);
     char title[kTextBuffer] = "";
     int last_key = 0;
     input_line(76, title, 12, last_key);
@@ -210,8 +160,8 @@ void compose_reply(const msg_header& h, const char* rsp_path, std::span<const st
   }
   // A work file still there after a notice named it stays (no free name).
   if (!kept_in_place) pc::dos::remove_file(kWorkFile);
-  show_mouse(2);
+  show_mouse(kHidePointer);
   restore_screen();
-  show_mouse(1);
+  show_mouse(kShowPointer);
   cursor_to(1, 25);
 }

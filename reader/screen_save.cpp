@@ -4,17 +4,16 @@
 #include <algorithm>
 
 #include "platform/pc/video.hpp"
-
-std::array<std::uint8_t, kScreenSaveBytes> screen_save{};
+#include "reader/reader_state.hpp"
 
 void save_screen() {
   const auto cells = pc::video::displayed();
-  std::copy_n(cells.begin(), std::min<std::size_t>(cells.size(), screen_save.size()),
-              screen_save.begin());
+  auto& saved = reader_state.screen_save;
+  std::copy_n(cells.begin(), std::min<std::size_t>(cells.size(), saved.size()), saved.begin());
 }
 
 void restore_screen() {
   const auto cells = pc::video::displayed();
-  std::copy_n(screen_save.begin(), std::min<std::size_t>(cells.size(), screen_save.size()),
-              cells.begin());
+  const auto& saved = reader_state.screen_save;
+  std::copy_n(saved.begin(), std::min<std::size_t>(cells.size(), saved.size()), cells.begin());
 }

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/pc/dos.hpp"
 #include "platform/pc/wait.hpp"
@@ -37,7 +40,9 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int why = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
+    errno = why;
     return std::nullopt;
   }
   return File(fd);
@@ -86,6 +91,93 @@ bool File::sync() { return ::fsync(fd_) == 0; }
 void File::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+namespace {
+
+// A new file beside the target; removed unless committed.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& target) : path_(target + ".XXXXXX") {
+    fd_ = ::mkstemp(path_.data());
+    if (fd_ < 0) path_.clear();
+  }
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+
+  bool write_all(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  bool set_mode(mode_t mode) { return ::fchmod(fd_, mode) == 0; }
+
+  // Flushed to the disk, closed and renamed over the target.
+  bool commit(const std::string& target) {
+    if (::fsync(fd_) != 0) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return false;
+    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// The file that is replaced: a link's target, so that the link stays.
+std::string replaced_file(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved)) return resolved;
+  return path;
+}
+
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+void sync_directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool replace_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const std::string native = dos::native_path(path);
+  struct stat old {};
+  const bool exists = ::stat(native.c_str(), &old) == 0;
+  // A file that may not be written stays as it is.
+  if (exists && ::access(native.c_str(), W_OK) != 0) return false;
+  const std::string target = exists ? replaced_file(native) : native;
+
+  TempFile tmp(target);
+  if (!tmp.ok()) return false;
+  if (!tmp.set_mode(exists ? (old.st_mode & 07777) : new_file_mode())) return false;
+  if (!tmp.write_all(bytes)) return false;
+  if (!tmp.commit(target)) return false;
+  sync_directory_of(target);
+  return true;
 }
 
 }  // namespace pc

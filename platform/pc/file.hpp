@@ -1,4 +1,5 @@
-// DOS file handles over POSIX: open, read, write, seek, close, as raw bytes.
+// DOS file handles over POSIX: open, read, write, seek, close, as raw bytes;
+// and the safe replacement of a whole file.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,7 @@ class File {
 
   // Opens a file; a backslash in the path separates as on DOS. Create makes
   // or empties it; Append creates it when missing and writes at its end.
+  // A directory is no file (errno EISDIR).
   static std::optional<File> open(const std::string& path, Mode mode);
 
   bool is_open() const { return fd_ >= 0; }
@@ -43,5 +45,14 @@ class File {
   explicit File(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
+
+// Replaces a file's contents with bytes so that it holds the old or the new
+// contents at every moment: a new file beside it, flushed to the disk and
+// renamed over it. An existing file keeps its mode and a symbolic link
+// stays a link (its target is replaced); a new file gets the mode the umask
+// allows. A backslash in the path separates as on DOS. False, with the old
+// file intact and no new file left, when the file may not be written or any
+// step fails.
+bool replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace pc

@@ -6,14 +6,31 @@
 
 namespace pc::keyboard {
 
-// Key codes the program tests by name.
-enum : std::uint16_t {
-  kEsc = 0x011B, kEnter = 0x1C0D, kSpace = 0x3920, kBackspace = 0x0E08, kTab = 0x0F09,
-  kF1 = 0x3B00, kF2 = 0x3C00, kF3 = 0x3D00,
-  kHome = 0x4700, kUp = 0x4800, kPgUp = 0x4900, kLeft = 0x4B00, kRight = 0x4D00,
-  kEnd = 0x4F00, kDown = 0x5000, kPgDn = 0x5100, kIns = 0x5200, kDel = 0x5300,
-  kPadPlus = 0x4E2B, kPadMinus = 0x4A2D, kAltA = 0x1E00, kCtrlC = 0x2E03,
-};
+// The key codes the program and its tests name, as the BIOS read returns
+// them (pc::keyboard::kF1, or pc::keyboard::keys::kF1 to take them alone).
+inline namespace keys {
+
+constexpr std::uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kSpace = 0x3920, kBackspace = 0x0E08,
+                        kTab = 0x0F09, kShiftTab = 0x0F00, kCtrlC = 0x2E03, kCtrlAt = 0x0300;
+constexpr std::uint16_t kF1 = 0x3B00, kF2 = 0x3C00, kF3 = 0x3D00, kF4 = 0x3E00, kF10 = 0x4400;
+// F11 as the enhanced keyboard read reports it; this read never returns it.
+constexpr std::uint16_t kF11 = 0x8500;
+constexpr std::uint16_t kHome = 0x4700, kUp = 0x4800, kPgUp = 0x4900, kLeft = 0x4B00,
+                        kRight = 0x4D00, kEnd = 0x4F00, kDown = 0x5000, kPgDn = 0x5100,
+                        kIns = 0x5200, kDel = 0x5300;
+constexpr std::uint16_t kPadPlus = 0x4E2B, kPadMinus = 0x4A2D;
+constexpr std::uint16_t kAltA = 0x1E00, kAlt9 = 0x8000;
+// Letters and a digit, as typed without and with Shift.
+constexpr std::uint16_t kLowerA = 0x1E61, kUpperA = 0x1E41, kLowerD = 0x2064, kUpperD = 0x2044,
+                        kLowerH = 0x2368, kUpperH = 0x2348, kLowerQ = 0x1071, kUpperQ = 0x1051,
+                        kLowerT = 0x1474, kLowerV = 0x2F76, kUpperV = 0x2F56, kLowerX = 0x2D78,
+                        kDigit1 = 0x0231;
+
+// The scan code of a key: what the console byte read gives after the 0 of
+// an extended key.
+constexpr std::uint8_t scan_of(std::uint16_t code) { return static_cast<std::uint8_t>(code >> 8); }
+
+}  // namespace keys
 
 void reset();                      // empty queue, no pending scan byte
 void push(std::uint16_t code);     // a key arrived (from the presenter)

@@ -3,35 +3,29 @@
 
 #include <algorithm>
 
+#include "reader/format/body_markup.hpp"
 #include "reader/format/charset.hpp"
+
+using namespace markup;
 
 namespace {
 
-constexpr int kCR = 13, kLF = 10, kColour = 3, kCentre = 2, kHidden = 1, kBackspace = 8;
-constexpr int kPastEnd = -1;
-
-// Body bytes by signed position; past the end a byte is neither CR nor LF.
-struct Bytes {
-  std::span<const std::uint8_t> b;
-  int at(std::size_t i) const { return i < b.size() ? b[i] : kPastEnd; }
-  bool line_end(std::size_t i) const { return at(i) == kCR || at(i + 1) == kLF; }
-};
-
-// One header line from pos, as the header box prints it; the index of the
-// byte that ends it (or past the body's end).
-std::size_t header_line(const Bytes& body, std::size_t pos, std::string& shown) {
+// One header line from `from`, as the header box prints it; the index of
+// the byte that ends it (or past the body's end).
+std::size_t header_line(const BodyBytes& body, std::size_t from, std::string& shown) {
   std::string raw;
-  while (pos < body.b.size() && !body.line_end(pos)) {
+  auto pos = static_cast<std::int64_t>(from);
+  while (pos < body.size() && !body.line_end(pos)) {
     int c = body.at(pos);
     if (c == kColour) {
       pos += 2;
-      c = body.at(pos);
+      c = body.byte(pos);
     }
-    if (c != kPastEnd) raw += static_cast<char>(c);
+    if (c >= 0) raw += static_cast<char>(c);
     ++pos;
   }
   shown = field_text(raw);
-  return pos;
+  return static_cast<std::size_t>(pos);
 }
 
 std::string in_charset(std::string text, bool utf8) {
@@ -41,7 +35,7 @@ std::string in_charset(std::string text, bool utf8) {
 }  // namespace
 
 body_lines split_body(std::span<const std::uint8_t> body) {
-  const Bytes b{body};
+  const BodyBytes b{body};
   body_lines lines;
   const std::size_t name_end = header_line(b, 0, lines.name);
   lines.date_end = header_line(b, name_end + 2, lines.date);
@@ -49,11 +43,11 @@ body_lines split_body(std::span<const std::uint8_t> body) {
 }
 
 std::string window_text(std::span<const std::uint8_t> bytes) {
-  const Bytes b{bytes};
+  const BodyBytes b{bytes};
   std::string out;
   out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const int c = b.at(i);
+  for (std::int64_t i = 0; i < b.size(); ++i) {
+    const std::uint8_t c = b.at(i);
     if (b.line_end(i)) continue;
     if (c == kColour) {
       ++i;

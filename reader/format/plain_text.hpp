@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "reader/msg_header.hpp"
+#include "reader/format/msg_header.hpp"
 
 // The name line and the date line of a body, found as the header box finds
 // them. From the body's first byte, a line runs up to the first byte that

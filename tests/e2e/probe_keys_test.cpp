@@ -50,6 +50,8 @@ const TermKeys kTerminals[] = {
       {"pad -", "\x1bOS", 0x4A2D}}},
 };
 
+void PrintTo(const TermKeys& t, std::ostream* os) { *os << t.term; }
+
 class ProbeKeys : public testing::TestWithParam<TermKeys> {};
 
 TEST_P(ProbeKeys, EveryKeyArrivesWithItsCode) {

@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "probe_session.hpp"
+#include "support/files.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace e2e {
 namespace {
@@ -62,23 +62,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProbeSignals, testing::Values(SIGTERM, SIGINT,
                            return std::string(sigabbrev_np(p.param));
                          });
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(ProbeLifecycle, ChildGetsACookedTerminalAndTheScreenComesBack) {
-  char dir_template[] = "/tmp/quillpak-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string out = std::string(dir_template) + "/stty";
+  const testing_pc::ScratchDir dir("quillpak-e2e");
+  const std::string out = (dir / "stty").string();
   ProbeSession probe({}, {"--child", "stty -a > " + out + "; echo child was here"});
   ASSERT_TRUE(probe.ready());
   EXPECT_EQ(probe.key(kCtrlR), "1312");  // the key line shows once the child is done
   ASSERT_TRUE(probe.term().wait_for_text("CHILD status 0")) << probe.screen().text();
 
-  const std::string modes = read_file(out);
+  const std::string modes = testing_pc::read_file(out);
   EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
   EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
   EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
@@ -90,9 +82,6 @@ TEST(ProbeLifecycle, ChildGetsACookedTerminalAndTheScreenComesBack) {
   EXPECT_EQ(probe.screen().cell(1, 0).text, "\u263A");
   EXPECT_EQ(probe.screen().mouse_mode(), 3);
   EXPECT_EQ(probe.key("q"), "1071");
-
-  std::remove(out.c_str());
-  rmdir(dir_template);
 }
 
 TEST(ProbeLifecycle, StderrShowsAfterExitNotOnTheScreen) {

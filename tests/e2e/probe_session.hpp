@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/terminal_keys.hpp"
 
 namespace e2e {
 
@@ -15,12 +17,14 @@ using testing_pc::PtyTerminal;
 constexpr int kKeyRow = 17, kMouseRow = 18, kChildRow = 19;
 constexpr int kCursorCol = 70, kCursorRow = 20;
 constexpr int kFlipCol = 79, kFlipRow = 23;
-constexpr const char* kCtrlQ = "\x11";
-constexpr const char* kCtrlR = "\x12";
-constexpr const char* kCtrlE = "\x05";
-constexpr const char* kCtrlV = "\x16";
-constexpr const char* kCtrlO = "\x0f";
-constexpr const char* kCtrlS = "\x13";
+// The probe's keys (see tools/probe.cpp): quit, run the child, a line to
+// stderr, show or hide the cursor, flip one cell, raise SIGSEGV.
+using testing_pc::keys::kCtrlQ;
+using testing_pc::keys::kCtrlR;
+using testing_pc::keys::kCtrlE;
+using testing_pc::keys::kCtrlV;
+using testing_pc::keys::kCtrlO;
+using testing_pc::keys::kCtrlS;
 
 inline std::string hex4(unsigned v) {
   char buf[8];

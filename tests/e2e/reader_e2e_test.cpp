@@ -3,35 +3,24 @@
 // and out; then the response file's bytes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "support/pty_terminal.hpp"
-#include "tools/packet/packet_builder.hpp"
+#include "support/files.hpp"
+#include "support/program_test.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_pc::PtyTerminal;
+using namespace testing_pc;
 
 constexpr auto kWait = 10s;
 constexpr const char* kReadDesc = " Read Messages From A Bulletin Board System ";
 constexpr const char* kExitDesc = " Quit Quillpak To DOS ";
-constexpr const char* kRightKey = "\x1bOC";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string long_message() {
   std::string d =
@@ -70,31 +59,17 @@ std::string field(const std::string& rsp, std::size_t at, std::size_t size) {
   return f.substr(0, nul);
 }
 
-class ReaderE2e : public ::testing::Test {
+// The program runs in the scratch directory, which receives the extracted
+// files; the packet is in packets/.
+class ReaderE2e : public ProgramTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quillpak-reader-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "packets");
-    const std::string messages =
-        packet::message_file(packet::parse_description(long_message() + kRest));
-    ASSERT_TRUE(packet::write_zip((dir_ / "packets" / "MAIL.QZ1").string(),
-                                  {{"tidepost.msg", messages}}));
+    fs::create_directories(dir() / "packets");
+    ASSERT_TRUE(write_packet(dir() / "packets" / "MAIL.QZ1", long_message() + kRest));
     // The editor writes a known text into the file it is given.
-    std::ofstream(dir_ / "editor.sh") << "printf 'Reply from the editor\\r\\nBye\\r\\n' > \"$1\"\n";
-    std::ofstream(dir_ / "quillpak.cfg", std::ios::binary)
-        << (dir_ / "packets").string() << "/\r\nN\r\nsh " << (dir_ / "editor.sh").string()
-        << " %1\r\n";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // The program in the work directory, which receives the extracted files.
-  std::unique_ptr<PtyTerminal> start() {
-    PtyTerminal::Options o;
-    o.env = {"QUILLPAK_CFG=" + (dir_ / "quillpak.cfg").string()};
-    const std::string cmd =
-        "cd '" + dir_.string() + "' && exec '" + std::string(QUILLPAK_BUILD_DIR) + "/quillpak'";
-    return std::make_unique<PtyTerminal>(std::vector<std::string>{"/bin/sh", "-c", cmd}, o);
+    write_file(dir() / "editor.sh", "printf 'Reply from the editor\\r\\nBye\\r\\n' > \"$1\"\n");
+    write_config((dir() / "packets").string() + "/", "N",
+                 "sh " + (dir() / "editor.sh").string() + " %1");
   }
   static std::string row(const PtyTerminal& t, int r) { return t.screen().row_text(r); }
   static bool row_has(const PtyTerminal& t, int r, std::string_view text) {
@@ -107,26 +82,24 @@ class ReaderE2e : public ::testing::Test {
   static bool wait_gone(PtyTerminal& t, std::string_view text) {
     return t.wait_until([&] { return !t.screen().contains(text); }, kWait);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ReaderE2e, TheRoadOfOnePacket) {
   auto t = start();
   ASSERT_TRUE(t->started());
   ASSERT_TRUE(t->wait_for_text("OFF-LINE Mail Reader For", kWait)) << t->screen().text();
-  t->send(" ");
+  t->send(keys::kSpace);
   ASSERT_TRUE(t->wait_for_text(kReadDesc, kWait)) << t->screen().text();
 
   // READ MESSAGES: the packet list.
-  t->send("\r");
+  t->send(keys::kEnter);
   ASSERT_TRUE(t->wait_for_text(" Select Packet to Read/ ESC to Abort ", kWait)) << t->screen().text();
   ASSERT_TRUE(wait_row(*t, 6, "MAIL.QZ1")) << t->screen().text();
   EXPECT_TRUE(row_has(*t, 6, "Packet Date: ")) << row(*t, 6);
   EXPECT_TRUE(row_has(*t, 6, "*MAIL.QZ1")) << row(*t, 6);
 
   // Enter: the first message under its header box.
-  t->send("\r");
+  t->send(keys::kEnter);
   ASSERT_TRUE(wait_row(*t, 24, "Use Arrow Keys To Scroll")) << t->screen().text();
   ASSERT_TRUE(wait_row(*t, 2, "1/2: A long one")) << t->screen().text();
   EXPECT_TRUE(row_has(*t, 0, "Quillpak v3.0")) << row(*t, 0);
@@ -143,38 +116,38 @@ TEST_F(ReaderE2e, TheRoadOfOnePacket) {
   const std::string first_screen = t->screen().text();
 
   // PgDn, End, Home.
-  t->send("\x1b[6~");
+  t->send(keys::kPgDn);
   EXPECT_TRUE(wait_row(*t, 7, "Line 15 of the text")) << t->screen().text();
-  t->send("\x1bOF");
+  t->send(keys::kEnd);
   EXPECT_TRUE(wait_row(*t, 21, "Line 40 of the text")) << t->screen().text();
-  t->send("\x1bOH");
+  t->send(keys::kHome);
   EXPECT_TRUE(wait_row(*t, 8, "Line 1 of the text")) << t->screen().text();
 
   // F1 and F2 lists, left with ESC: the same message again.
-  t->send("\x1bOP");
+  t->send(keys::kF1);
   ASSERT_TRUE(t->wait_for_text(" ESC or Q to Exit ", kWait)) << t->screen().text();
   EXPECT_TRUE(wait_row(*t, 10, "*Main Board")) << t->screen().text();
   EXPECT_TRUE(t->screen().contains(" Art Gallery"));
-  t->send("\x1b");
+  t->send(keys::kEsc);
   ASSERT_TRUE(wait_gone(*t, "ESC or Q to Exit")) << t->screen().text();
   EXPECT_TRUE(t->wait_until([&] { return t->screen().text() == first_screen; }, kWait))
       << t->screen().text();
-  t->send("\x1bOQ");
+  t->send(keys::kF2);
   ASSERT_TRUE(t->wait_for_text(" ESC or Q to Exit ", kWait)) << t->screen().text();
   EXPECT_TRUE(wait_row(*t, 10, "*  1/  2: A long one")) << t->screen().text();
   EXPECT_TRUE(wait_row(*t, 11, "   2/  2: Second")) << t->screen().text();
-  t->send("\x1b");
+  t->send(keys::kEsc);
   ASSERT_TRUE(wait_gone(*t, "ESC or Q to Exit")) << t->screen().text();
   EXPECT_TRUE(t->wait_until([&] { return t->screen().text() == first_screen; }, kWait))
       << t->screen().text();
 
   // Enter: the next message; F3 back; Space to the next sub.
-  t->send("\r");
+  t->send(keys::kEnter);
   ASSERT_TRUE(wait_row(*t, 2, "2/2: Second")) << t->screen().text();
   EXPECT_TRUE(row_has(*t, 8, "The second message.")) << row(*t, 8);
-  t->send("\x1bOR");
+  t->send(keys::kF3);
   ASSERT_TRUE(wait_row(*t, 2, "1/2: A long one")) << t->screen().text();
-  t->send(" ");
+  t->send(keys::kSpace);
   ASSERT_TRUE(wait_row(*t, 1, "Sub Name: Art Gallery")) << t->screen().text();
   const std::string art_screen = t->screen().text();
 
@@ -208,15 +181,15 @@ TEST_F(ReaderE2e, TheRoadOfOnePacket) {
   EXPECT_TRUE(row_has(*t, 2, "1/1: Last words")) << row(*t, 2);
 
   // ESC: back to the menu, then EXIT TO DOS.
-  t->send("\x1b");
+  t->send(keys::kEsc);
   ASSERT_TRUE(t->wait_for_text(" MAIN MENU ", kWait)) << t->screen().text();
   ASSERT_TRUE(t->wait_for_text(kReadDesc, kWait)) << t->screen().text();
   // The frame may reach the emulator in more than one read.
   EXPECT_TRUE(t->wait_until([&] { return !t->screen().contains("Sub Name:"); }, kWait))
       << t->screen().text();
-  t->send(kRightKey);
+  t->send(keys::kRight);
   ASSERT_TRUE(t->wait_for_text(kExitDesc, kWait)) << t->screen().text();
-  t->send("\r");
+  t->send(keys::kEnter);
   const std::optional<int> status = t->wait_exit(kWait);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
@@ -224,9 +197,9 @@ TEST_F(ReaderE2e, TheRoadOfOnePacket) {
   EXPECT_TRUE(t->screen().contains("Thanks for using Quillpak.")) << t->screen().text();
 
   // The response file beside the packet: one record and the text.
-  EXPECT_TRUE(fs::exists(dir_ / "packets" / "MAIL.QZ1")) << "kept: the options say N";
-  EXPECT_FALSE(fs::exists(dir_ / "message.txt"));
-  const std::string rsp = slurp(dir_ / "packets" / "MAIL.rsp");
+  EXPECT_TRUE(fs::exists(dir() / "packets" / "MAIL.QZ1")) << "kept: the options say N";
+  EXPECT_FALSE(fs::exists(dir() / "message.txt"));
+  const std::string rsp = read_file(dir() / "packets" / "MAIL.rsp");
   const std::string text = "Reply from the editor\r\nBye\r\n\x1a";
   ASSERT_EQ(rsp.size(), 337u + text.size());
   EXPECT_EQ(field(rsp, 0, 81), "My title\r");

@@ -1,19 +1,19 @@
 // READ MESSAGES inside tmux: menu, packet list, a message, ESC, exit.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "support/program_files.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/tmux_session.hpp"
-#include "tools/packet/packet_builder.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_pc::TmuxSession;
+using namespace testing_pc;
 
 constexpr auto kWait = 10s;
 
@@ -28,18 +28,15 @@ end
 
 TEST(ReaderTmux, MenuPacketMessageAndOut) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  const fs::path dir = fs::temp_directory_path() / ("quillpak-reader-tmux-" + std::to_string(getpid()));
-  fs::remove_all(dir);
+  const ScratchDir dir("quillpak-reader-tmux");
   fs::create_directories(dir / "packets");
-  ASSERT_TRUE(packet::write_zip((dir / "packets" / "KELP.QZ1").string(),
-                                {{"tidepost.msg", packet::message_file(packet::parse_description(kPacket))}}));
-  std::ofstream(dir / "quillpak.cfg", std::ios::binary)
-      << (dir / "packets").string() << "/\r\nN\r\n\r\n";
+  ASSERT_TRUE(write_packet(dir / "packets" / "KELP.QZ1", kPacket));
+  write_config_file(dir / "quillpak.cfg", (dir / "packets").string() + "/", "N", "");
 
   // The shell stays a while after the program, so that the pane can be read.
-  const std::string command = "cd '" + dir.string() + "' && QUILLPAK_CFG='" +
-                              (dir / "quillpak.cfg").string() + "' '" + QUILLPAK_BUILD_DIR +
-                              "/quillpak'; echo \"exit status $?\"; sleep 30";
+  const std::string command = "cd '" + dir.path().string() + "' && QUILLPAK_CFG='" +
+                              (dir / "quillpak.cfg").string() + "' '" + quillpak_path() +
+                              "'; echo \"exit status $?\"; sleep 30";
   {
     TmuxSession tmux(command);
     ASSERT_TRUE(tmux.started());
@@ -64,7 +61,6 @@ TEST(ReaderTmux, MenuPacketMessageAndOut) {
     ASSERT_TRUE(tmux.wait_for_text("exit status 0", kWait)) << tmux.capture();
     EXPECT_NE(tmux.capture().find("Thanks for using Quillpak."), std::string::npos) << tmux.capture();
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

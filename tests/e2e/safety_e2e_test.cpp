@@ -18,20 +18,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
+#include <vector>
 
-#include "support/pty_terminal.hpp"
-#include "tools/packet/packet_builder.hpp"
+#include "support/files.hpp"
+#include "support/program_test.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using testing_pc::PtyTerminal;
+using namespace testing_pc;
 
-constexpr const char* kF1 = "\x1bOP";
-constexpr const char* kRight = "\x1b[C";
 constexpr const char* kLibraryLine = "quillpak test hook: a library warning";
 
 const char kMessages[] = R"(
@@ -65,58 +64,51 @@ const char* place_name(Place p) {
   return "";
 }
 
-class SafetyE2e : public ::testing::Test {
+// The layout, under the scratch directory:
+//   work/       the current directory, where the packet is extracted
+//   pk/         the packet directory, holding MAIL.QZ1
+//   ed.sh       the editor, which says it runs, then waits to be told to
+//               finish (the file go)
+// The editor comes from the configuration file, which the program reads
+// with a pause of a second; the cases that need no editor go without it
+// and find the packet in the current directory instead.
+class SafetyE2e : public ProgramTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quillpak-safety-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "work");
-    fs::create_directories(dir_ / "pk");
-    ASSERT_TRUE(packet::write_zip((dir_ / "pk" / "MAIL.QZ1").string(),
-                                  {{"tidepost.msg", packet::message_file(
-                                                        packet::parse_description(kMessages))}}));
-    // The editor says it runs, then waits to be told to finish.
-    write(dir_ / "ed.sh", "echo $$ > '" + (dir_ / "editor.pid").string() + "'\n" +
-                              "while [ ! -e '" + (dir_ / "go").string() +
-                              "' ]; do sleep 0.05; done\n" + "printf 'text' > \"$1\"\n");
-    write(dir_ / "quillpak.cfg", (dir_ / "pk").string() + "/\r\nN\r\nsh " +
-                                     (dir_ / "ed.sh").string() + " %1\r\n");
-  }
-  void TearDown() override {
-    stop_editor();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { stop_editor(); }
 
-  static void write(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
+  // The files for a run; with_editor writes the configuration.
+  void prepare(bool with_editor) {
+    fs::create_directories(dir() / "work");
+    fs::create_directories(dir() / "pk");
+    const fs::path packets = with_editor ? dir() / "pk" : dir() / "work";
+    ASSERT_TRUE(write_packet(packets / "MAIL.QZ1", kMessages));
+    if (!with_editor) return;
+    write_file(dir() / "ed.sh", "echo $$ > '" + (dir() / "editor.pid").string() + "'\n" +
+                                    "while [ ! -e '" + (dir() / "go").string() +
+                                    "' ]; do sleep 0.05; done\n" + "printf 'text' > \"$1\"\n");
+    write_config((dir() / "pk").string() + "/", "N", "sh " + (dir() / "ed.sh").string() + " %1");
   }
 
   // The program in a pty, started in work/.
-  std::unique_ptr<PtyTerminal> start() {
+  std::unique_ptr<PtyTerminal> start_in_work() {
     PtyTerminal::Options o;
-    o.env = {"QUILLPAK_CFG=" + (dir_ / "quillpak.cfg").string(), "QUILLPAK_TEST_HOOKS=1"};
-    const fs::path old = fs::current_path();
-    fs::current_path(dir_ / "work");
-    auto t = std::make_unique<PtyTerminal>(
-        std::vector<std::string>{std::string(QUILLPAK_BUILD_DIR) + "/quillpak"}, o);
-    fs::current_path(old);
-    return t;
+    o.env = {"QUILLPAK_TEST_HOOKS=1"};
+    o.cwd = (dir() / "work").string();
+    return start({}, o);
   }
 
   // Through the title and the menu into the first message.
   static bool to_reader(PtyTerminal& t) {
     if (!t.wait_for_text("OFF-LINE Mail Reader For")) return false;
-    t.send(" ");
+    t.send(keys::kSpace);
     if (!t.wait_for_text(" MAIN MENU ")) return false;
-    t.send("\r");
+    t.send(keys::kEnter);
     if (!t.wait_for_text("Select Packet to Read")) return false;
-    t.send("\r");
+    t.send(keys::kEnter);
     return t.wait_for_text("Welcome");
   }
 
-  bool editor_running() const { return fs::exists(dir_ / "editor.pid"); }
+  bool editor_running() const { return fs::exists(dir() / "editor.pid"); }
 
   bool go_to(PtyTerminal& t, Place place) {
     if (!to_reader(t)) return false;
@@ -124,7 +116,7 @@ class SafetyE2e : public ::testing::Test {
       case Place::reader:
         return true;
       case Place::sub_list:
-        t.send(kF1);
+        t.send(keys::kF1);
         return t.wait_for_text("ESC or Q to Exit") && t.wait_for_text("Chat");
       case Place::editor:
         t.send("a");
@@ -137,8 +129,9 @@ class SafetyE2e : public ::testing::Test {
 
   // Lets the editor end; a script left behind by a killed program is ended.
   void stop_editor() {
-    write(dir_ / "go", "");
-    std::ifstream in(dir_ / "editor.pid");
+    if (!fs::exists(dir() / "ed.sh")) return;
+    write_file(dir() / "go", "");
+    std::ifstream in(dir() / "editor.pid");
     pid_t pid = 0;
     if (in >> pid && pid > 0) {
       for (int i = 0; i < 40 && ::kill(pid, 0) == 0; ++i) usleep(25000);
@@ -156,91 +149,119 @@ class SafetyE2e : public ::testing::Test {
     EXPECT_FALSE(t.screen().altscreen()) << "the normal screen";
     EXPECT_TRUE(t.screen().cursor().visible) << "the cursor";
   }
-
-  fs::path dir_;
 };
 
 struct SignalCase {
-  int sig;       // what ends the program
-  int send;      // what the test sends it (SIGUSR2 stands for a fault)
+  int sig;   // what ends the program
+  int send;  // what the test sends it (SIGUSR2 stands for a fault)
   const char* name;
+  Place place;
 };
 
-const SignalCase kSignals[] = {
-    {SIGTERM, SIGTERM, "SIGTERM"},
-    {SIGHUP, SIGHUP, "SIGHUP"},
-    {SIGINT, SIGINT, "SIGINT"},
-    {SIGSEGV, SIGUSR2, "SIGSEGV"},
-};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name << " " << place_name(c.place); }
 
-TEST_F(SafetyE2e, SignalsLeaveTheTerminalRestored) {
+// Every signal in every place, but SIGINT while the editor runs: the reader
+// ignores it then, as system() does; InterruptingTheEditorEndsOnlyTheEditor
+// covers it.
+std::vector<SignalCase> signal_cases() {
+  std::vector<SignalCase> cases;
   for (Place place : {Place::reader, Place::sub_list, Place::editor}) {
-    for (const SignalCase& c : kSignals) {
-      // The reader ignores SIGINT while the editor has the terminal, as
-      // system() does; the case below covers it.
+    for (SignalCase c : {SignalCase{SIGTERM, SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, SIGHUP, "SIGHUP"},
+                         SignalCase{SIGINT, SIGINT, "SIGINT"}, SignalCase{SIGSEGV, SIGUSR2, "SIGSEGV"}}) {
       if (place == Place::editor && c.sig == SIGINT) continue;
-      SCOPED_TRACE(std::string(c.name) + " " + place_name(place));
-      fs::remove(dir_ / "editor.pid");
-      fs::remove(dir_ / "go");
-      auto t = start();
-      ASSERT_TRUE(t->started());
-      ASSERT_TRUE(go_to(*t, place)) << t->screen().text();
-      t->kill(c.send);
-      const std::optional<int> status = t->wait_exit();
-      ASSERT_TRUE(status) << "the program ended";
-      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.sig) << "status " << *status;
-      expect_restored(*t);
-      stop_editor();
+      c.place = place;
+      cases.push_back(c);
     }
   }
+  return cases;
 }
+
+class SafetySignals : public SafetyE2e, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SafetySignals, LeaveTheTerminalRestored) {
+  const SignalCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(prepare(c.place == Place::editor));
+  auto t = start_in_work();
+  ASSERT_TRUE(t->started());
+  ASSERT_TRUE(go_to(*t, c.place)) << t->screen().text();
+  t->kill(c.send);
+  const std::optional<int> status = t->wait_exit();
+  ASSERT_TRUE(status) << "the program ended";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.sig) << "status " << *status;
+  expect_restored(*t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafetySignals, ::testing::ValuesIn(signal_cases()),
+                         [](const ::testing::TestParamInfo<SignalCase>& param_info) {
+                           std::string name =
+                               std::string(param_info.param.name) + " " + place_name(param_info.param.place);
+                           for (char& ch : name) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return name;
+                         });
 
 // Ctrl+C while the editor runs ends the editor, not the reader: the reader
 // says so and goes on with the terminal raw again.
 TEST_F(SafetyE2e, InterruptingTheEditorEndsOnlyTheEditor) {
-  auto t = start();
+  ASSERT_NO_FATAL_FAILURE(prepare(true));
+  auto t = start_in_work();
   ASSERT_TRUE(go_to(*t, Place::editor)) << t->screen().text();
-  t->send("\x03");  // the terminal's interrupt key, to the foreground group
+  t->send(keys::kCtrlC);  // the terminal's interrupt key, to the foreground group
   ASSERT_TRUE(t->wait_for_text("EDITOR ENDED BY SIGNAL 2")) << t->screen().text();
   EXPECT_TRUE(t->screen().altscreen());
   EXPECT_FALSE(t->modes().c_lflag & ICANON) << "raw again";
-  t->send("\r");
+  t->send(keys::kEnter);
   ASSERT_TRUE(t->wait_for_text("2/2: Second")) << "the loop goes on after a reply";
-  t->send("\x1b");
+  t->send(keys::kEsc);
   ASSERT_TRUE(t->wait_for_text(" MAIN MENU "));
-  t->send(kRight);
-  t->send("\r");
+  t->send(keys::kRightCsi);
+  t->send(keys::kEnter);
   const std::optional<int> status = t->wait_exit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   expect_restored(*t);
 }
 
+// How the program ends after the line on stderr.
+struct Ending {
+  const char* name;
+  std::function<void(PtyTerminal&)> end;
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+const Ending kEndings[] = {
+    {"exit",
+     [](PtyTerminal& t) {
+       t.send(keys::kEsc);
+       ASSERT_TRUE(t.wait_for_text(" MAIN MENU "));
+       t.send(keys::kRightCsi);
+       t.send(keys::kEnter);
+     }},
+    {"SIGTERM", [](PtyTerminal& t) { t.kill(SIGTERM); }},
+    {"fault", [](PtyTerminal& t) { t.kill(SIGUSR2); }},
+};
+
+class SafetyStderr : public SafetyE2e, public ::testing::WithParamInterface<Ending> {};
+
 // A library's line on stderr while the screen is up is held back and shown
 // on the normal screen once the program ends, however it ends.
-TEST_F(SafetyE2e, StderrShowsAfterTheProgramNotOnTheScreen) {
-  const std::function<void(PtyTerminal&)> endings[] = {
-      [](PtyTerminal& t) {
-        t.send("\x1b");
-        ASSERT_TRUE(t.wait_for_text(" MAIN MENU "));
-        t.send(kRight);
-        t.send("\r");
-      },
-      [](PtyTerminal& t) { t.kill(SIGTERM); },
-      [](PtyTerminal& t) { t.kill(SIGUSR2); },
-  };
-  for (const auto& end : endings) {
-    auto t = start();
-    ASSERT_TRUE(to_reader(*t));
-    t->kill(SIGUSR1);
-    t->pump(300);
-    EXPECT_FALSE(t->screen().contains(kLibraryLine)) << "not on the screen";
-    EXPECT_TRUE(t->screen().contains("Welcome")) << "the screen is intact";
-    end(*t);
-    ASSERT_TRUE(t->wait_exit());
-    expect_restored(*t);
-    EXPECT_TRUE(t->screen().contains(kLibraryLine)) << t->screen().text();
-  }
+TEST_P(SafetyStderr, ShowsAfterTheProgramNotOnTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(prepare(false));
+  auto t = start_in_work();
+  ASSERT_TRUE(to_reader(*t));
+  t->kill(SIGUSR1);
+  t->pump(300);
+  EXPECT_FALSE(t->screen().contains(kLibraryLine)) << "not on the screen";
+  EXPECT_TRUE(t->screen().contains("Welcome")) << "the screen is intact";
+  GetParam().end(*t);
+  ASSERT_TRUE(t->wait_exit());
+  expect_restored(*t);
+  EXPECT_TRUE(t->screen().contains(kLibraryLine)) << t->screen().text();
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, SafetyStderr, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& param_info) { return param_info.param.name; });
 
 }  // namespace

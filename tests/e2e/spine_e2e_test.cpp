@@ -3,57 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
-#include "support/pty_terminal.hpp"
-
-namespace fs = std::filesystem;
+#include "support/command.hpp"
+#include "support/files.hpp"
+#include "support/program_test.hpp"
+#include "support/programs.hpp"
 
 namespace {
 
-using testing_pc::PtyTerminal;
+using namespace testing_pc;
 
 constexpr const char* kReadDesc = " Read Messages From A Bulletin Board System ";
 constexpr const char* kExitDesc = " Quit Quillpak To DOS ";
 constexpr const char* kInfoDesc = " Information About Quillpak and The Author ";
 constexpr const char* kConfDesc = " Configure Quillpak For Use On Your System ";
-constexpr const char* kLeftKey = "\x1b[D";
-constexpr const char* kRightKey = "\x1b[C";
+constexpr std::string_view kLeftKey = keys::kLeftCsi;
+constexpr std::string_view kRightKey = keys::kRightCsi;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class SpineE2e : public ::testing::Test {
+class SpineE2e : public ProgramTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quillpak-e2e-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    cfg_ = dir_ / "quillpak.cfg";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::unique_ptr<PtyTerminal> start(std::vector<std::string> args = {}) {
-    PtyTerminal::Options o;
-    o.env = {"QUILLPAK_CFG=" + cfg_.string()};
-    args.insert(args.begin(), std::string(QUILLPAK_BUILD_DIR) + "/quillpak");
-    auto t = std::make_unique<PtyTerminal>(args, o);
-    return t;
-  }
   // Up to the main menu: the title, then a key.
   std::unique_ptr<PtyTerminal> start_at_menu() {
     auto t = start();
@@ -72,8 +44,6 @@ class SpineE2e : public ::testing::Test {
     t.send("\r");
     return t.wait_exit();
   }
-
-  fs::path dir_, cfg_;
 };
 
 bool exited_with(const std::optional<int>& status, int code) {
@@ -144,7 +114,7 @@ TEST_F(SpineE2e, OptionsRoundTripThroughTheFile) {
     EXPECT_TRUE(shows(*t, kConfDesc));
     EXPECT_TRUE(exited_with(exit_from(*t, 4), 0));
   }
-  EXPECT_EQ(slurp(cfg_), "/tmp/packets/\r\r\nY\r\nvi %1\r\r\n");
+  EXPECT_EQ(read_file(config()), "/tmp/packets/\r\r\nY\r\nvi %1\r\r\n");
 
   auto again = start();
   EXPECT_TRUE(again->wait_for_text("READING QUILLPAK.CFG FOR USER DEFAULTS..."));
@@ -152,7 +122,7 @@ TEST_F(SpineE2e, OptionsRoundTripThroughTheFile) {
   again->send(" ");
   ASSERT_TRUE(again->wait_for_text(kReadDesc));
   EXPECT_TRUE(exited_with(exit_from(*again, 1), 0));
-  EXPECT_EQ(slurp(cfg_), "/tmp/packets/\r\r\nY\r\nvi %1\r\r\n");
+  EXPECT_EQ(read_file(config()), "/tmp/packets/\r\r\nY\r\nvi %1\r\r\n");
 }
 
 TEST_F(SpineE2e, ExitLeavesTheFarewellOnTheNormalScreen) {
@@ -184,14 +154,10 @@ TEST_F(SpineE2e, ThePointerHighlightsAndAClickAnywhereChooses) {
 }
 
 TEST_F(SpineE2e, HelpAndVersionWithoutATerminal) {
-  const std::string bin = std::string(QUILLPAK_BUILD_DIR) + "/quillpak";
   for (const char* arg : {"--help", "--version"}) {
-    const std::string cmd = bin + " " + arg + " </dev/null >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << arg;
+    EXPECT_EQ(run_command({quillpak_path(), arg}, dir()).status, 0) << arg;
   }
-  const std::string plain = bin + " </dev/null >/dev/null 2>&1";
-  const int status = std::system(plain.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "not a terminal";
+  EXPECT_EQ(run_command({quillpak_path()}, dir()).status, 2) << "not a terminal";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // show in the pane.
 #include <gtest/gtest.h>
 
-#include "support/pty_terminal.hpp"
+#include "support/programs.hpp"
 #include "support/tmux_session.hpp"
 
 namespace {

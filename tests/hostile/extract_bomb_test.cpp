@@ -1,16 +1,16 @@
 // Packets that inflate far beyond their size: the extraction stops at its
-// byte limit with a clear reason and leaves no partial file. The limit is
+// byte limit with a clear reason and leaves nothing. The limit is
 // made small here so that the cases stay quick; the road uses 1 GiB.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "hostile/hostile_archives.hpp"
 #include "platform/extract/extract.hpp"
+#include "support/archive_builder.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace fs = std::filesystem;
 namespace ex = pc::extract;
@@ -19,15 +19,8 @@ namespace {
 
 class ExtractBomb : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("qp-bomb-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(dest());
-  }
-  void TearDown() override {
-    ex::force_fallback(false);
-    fs::remove_all(root_);
-  }
+  void SetUp() override { fs::create_directories(dest()); }
+  void TearDown() override { ex::force_fallback(false); }
   fs::path dest() const { return root_ / "dest"; }
   fs::path archive() const { return root_ / "bomb.qz1"; }
 
@@ -37,14 +30,14 @@ class ExtractBomb : public ::testing::Test {
     return total;
   }
 
-  fs::path root_;
+  testing_pc::ScratchDir root_{"qp-bomb"};
 };
 
 constexpr std::uint64_t kLimit = 1 << 20;
 
 TEST_F(ExtractBomb, DeflatedZerosStopAtTheLimit) {
   // 32 MiB of zeros deflate to some 32 KiB: a thousandfold.
-  ASSERT_TRUE(hostile::write_archive(archive(), hostile::Format::zip,
+  ASSERT_TRUE(testing_pc::write_archive(archive(), testing_pc::Format::zip,
                                      {{"small.txt", "fits"},
                                       {"tidepost.msg", std::string(32u << 20, '\0')},
                                       {"after.txt", "never reached"}}));
@@ -57,10 +50,8 @@ TEST_F(ExtractBomb, DeflatedZerosStopAtTheLimit) {
     const ex::Result r = ex::packet(archive(), dest(), {.max_total_bytes = kLimit});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.reason, "packet too large (limit 1 MiB)");
-    EXPECT_EQ(r.files, std::vector<std::string>{"small.txt"}) << "complete files before it stay";
-    EXPECT_LE(bytes_in_dest(), kLimit);
-    EXPECT_FALSE(fs::exists(dest() / "tidepost.msg"));
-    EXPECT_FALSE(fs::exists(dest() / "after.txt"));
+    EXPECT_TRUE(r.files.empty());
+    EXPECT_TRUE(fs::is_empty(dest())) << "refused before anything was written";
   }
 }
 
@@ -68,7 +59,7 @@ TEST_F(ExtractBomb, DeflatedZerosStopAtTheLimit) {
 // extract the same 256 KiB again. The entries are read as they lie in the
 // file, so the shared data comes out once.
 TEST_F(ExtractBomb, OverlappingEntriesComeOutOnce) {
-  std::string zip = hostile::stored_zip({{"a00", std::string(256u << 10, 'z')}});
+  std::string zip = testing_pc::raw_zip({{"a00", std::string(256u << 10, 'z')}});
   const std::size_t central = zip.find("PK\x01\x02");
   const std::size_t end = zip.find("PK\x05\x06");
   const std::string record = zip.substr(central, end - central);
@@ -87,7 +78,7 @@ TEST_F(ExtractBomb, OverlappingEntriesComeOutOnce) {
   }
   const auto size = static_cast<std::uint32_t>(directory.size());
   for (int i = 0; i < 4; ++i) eocd[12 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
-  hostile::write_bytes(archive(), zip.substr(0, central) + directory + eocd);
+  testing_pc::write_file(archive(), zip.substr(0, central) + directory + eocd);
 
   const ex::Result r = ex::packet(archive(), dest(), {.max_total_bytes = kLimit});
   EXPECT_TRUE(r.ok) << r.reason;

@@ -12,20 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "hostile/hostile_archives.hpp"
 #include "hostile/scratch_mount.hpp"
 #include "platform/pc/headless.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "reader/packets.hpp"
+#include "support/archive_builder.hpp"
 #include "support/reader_fixture.hpp"
 #include "tools/packet/packet_builder.hpp"
 
 namespace fs = std::filesystem;
 namespace kb = pc::keyboard;
 using namespace testing_pc;
-using hostile::Entry;
-using hostile::Format;
-using hostile::ZipMember;
 using Names = std::vector<std::string>;
 
 namespace {
@@ -44,12 +41,7 @@ end
 
 // The message text of a notice box (row 12 inside the frame), without the
 // blanks around it.
-std::string notice_text() {
-  const std::string row = text_at(1, 12, 78);
-  const std::size_t a = row.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return row.substr(a, row.find_last_not_of(' ') - a + 1);
-}
+std::string notice_text() { return trimmed_text(1, 12, 78); }
 
 // A notice of a refused entry: the prefix, the entry's name (shortened in
 // the middle when long), and why, in parentheses at the end, within the box.
@@ -112,12 +104,12 @@ class HostileRoad : public ReaderTest {
           })
           .key(k);
     }
-    std::array<char, 80> dir{}, editor{}, del{};
-    std::strcpy(dir.data(), (packets().string() + "/").c_str());
-    std::strcpy(editor.data(), "EDIT");
-    std::strcpy(del.data(), delete_after);
+    Options options;
+    set_text(options.packet_dir, packets().string() + "/");
+    set_text(options.editor_cmd, "EDIT");
+    set_text(options.delete_after, delete_after);
     try {
-      read_packet(dir.data(), editor.data(), del.data());
+      read_packet(options);
     } catch (const pc::ScriptExhausted&) {
       ADD_FAILURE() << "the road waited for more keys than the case gave";
     }
@@ -132,11 +124,11 @@ class HostileRoad : public ReaderTest {
   // changed; the packet is untouched.
   void expect_contained(const std::string& packet_bytes) {
     Names outside;
-    for (const std::string& name : hostile::tree(dir())) {
+    for (const std::string& name : tree(dir())) {
       if (name.rfind("work/", 0) != 0) outside.push_back(name);
     }
     EXPECT_EQ(outside, (Names{"packets", std::string("packets/") + kPacket, "work"}));
-    EXPECT_EQ(hostile::read_bytes(packet()), packet_bytes) << "the packet is kept as it was";
+    EXPECT_EQ(read_file(packet()), packet_bytes) << "the packet is kept as it was";
     for (const auto& e : fs::recursive_directory_iterator(work())) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(e.path()))) << e.path();
       EXPECT_EQ(e.path().filename().string().find(".quillpak-"), std::string::npos)
@@ -158,18 +150,18 @@ struct EntryCase {
 
 TEST_F(HostileRoad, AHostileEntryEndsInANoticeOrIsSkippedWithOne) {
   const std::string abs = escaped().string();
-  const auto zip = [](std::vector<ZipMember> members) {
+  const auto zip = [](std::vector<Entry> members) {
     return [members](const fs::path& p, const std::vector<Entry>& extra) {
-      std::vector<ZipMember> all = members;
-      for (const Entry& e : extra) all.push_back({e.name, e.data});
-      hostile::write_bytes(p, hostile::stored_zip(all));
+      std::vector<Entry> all = members;
+      all.insert(all.end(), extra.begin(), extra.end());
+      write_file(p, raw_zip(all));
     };
   };
   const auto archive = [](Format format, std::vector<Entry> entries) {
     return [format, entries](const fs::path& p, const std::vector<Entry>& extra) {
       std::vector<Entry> all = entries;
       all.insert(all.end(), extra.begin(), extra.end());
-      ASSERT_TRUE(hostile::write_archive(p, format, all));
+      ASSERT_TRUE(write_archive(p, format, all));
     };
   };
   const EntryCase cases[] = {
@@ -180,25 +172,25 @@ TEST_F(HostileRoad, AHostileEntryEndsInANoticeOrIsSkippedWithOne) {
       {"backslashes", zip({{"..\\escaped", "x"}}), "../escaped", "path outside the directory"},
       {"symbolic link (zip writer)",
        archive(Format::zip, {{"link.msg", "", S_IFLNK, "../escaped"}}), "link.msg", "symbolic link"},
-      {"symbolic link (mode bits)", zip({{"link.msg", abs, S_IFLNK | 0777}}), "link.msg",
+      {"symbolic link (mode bits)", zip({{.name = "link.msg", .data = abs, .type = S_IFLNK, .perm = 0777}}), "link.msg",
        "symbolic link"},
       {"hard link", archive(Format::tar, {{"hard.msg", "", S_IFREG, "../escaped", true}}),
        "hard.msg", "hard link"},
       {"device (tar)", archive(Format::tar, {{"dev.msg", "", S_IFCHR}}), "dev.msg", "device"},
-      {"device (mode bits)", zip({{"dev.msg", "", S_IFBLK | 0644}}), "dev.msg", "device"},
+      {"device (mode bits)", zip({{"dev.msg", "", S_IFBLK}}), "dev.msg", "device"},
       {"FIFO", archive(Format::tar, {{"fifo.msg", "", S_IFIFO}}), "fifo.msg", "FIFO"},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.label);
     reset();
     c.make(packet(), {});
-    const std::string bytes = hostile::read_bytes(packet());
+    const std::string bytes = read_file(packet());
     const Names shown = read({kb::kEnter});
     EXPECT_EQ(shown.size(), 1u);
     if (!shown.empty()) {
       expect_refusal(shown[0], "CANNOT EXTRACT PACKET: entry refused: ", c.name, c.why);
     }
-    EXPECT_TRUE(hostile::tree(work()).empty());
+    EXPECT_TRUE(tree(work()).empty());
     expect_contained(bytes);
 
     // Beside a good message file the packet is read, after a notice.
@@ -210,68 +202,63 @@ TEST_F(HostileRoad, AHostileEntryEndsInANoticeOrIsSkippedWithOne) {
       expect_refusal(beside[0], "PACKET ENTRY SKIPPED: ", c.name, c.why);
       EXPECT_EQ(titles()[1], "1/1: Hello");
     }
-    EXPECT_EQ(hostile::tree(work()), Names{kMessageFile});
-    expect_contained(hostile::read_bytes(packet()));
+    EXPECT_EQ(tree(work()), Names{kMessageFile});
+    expect_contained(read_file(packet()));
   }
 }
 
 TEST_F(HostileRoad, BrokenOrEmptyPacketsEndInANoticeWithTheReason) {
   const std::string good = good_messages();
-  ASSERT_TRUE(hostile::write_archive(dir() / "good.zip", Format::zip,
+  ASSERT_TRUE(write_archive(dir() / "good.zip", Format::zip,
                                      {{kMessageFile, good}, {"CONTROL.DAT", "x"}}));
-  const std::string zip_bytes = hostile::read_bytes(dir() / "good.zip");
+  const std::string zip_bytes = read_file(dir() / "good.zip");
   fs::remove(dir() / "good.zip");
   const std::string central = zip_bytes.substr(0, zip_bytes.find("PK\x01\x02") + 30);
-  const std::string deflated_lie = [&] {
-    std::string z = zip_bytes;
-    // The first entry's uncompressed size, local and central headers.
-    for (std::size_t at : {z.find("PK\x03\x04") + 22, z.find("PK\x01\x02") + 24}) {
-      for (int i = 0; i < 4; ++i) z[at + i] = static_cast<char>(0xF0 | (i ? 0xFF : 0));
-    }
-    return z;
-  }();
+  std::string deflated_lie = zip_bytes;
+  declare_size(deflated_lie, 0xFFFFFFF0u);
 
   struct Case {
     const char* label;
     std::function<void(const fs::path&)> make;
     std::string reason;
   } const cases[] = {
-      {"not an archive", [](const fs::path& p) { hostile::write_bytes(p, "Hello there.\r\n"); },
+      {"not an archive", [](const fs::path& p) { write_file(p, "Hello there.\r\n"); },
        "not an archive"},
-      {"an empty file", [](const fs::path& p) { hostile::write_bytes(p, ""); }, "not an archive"},
+      {"an empty file", [](const fs::path& p) { write_file(p, ""); }, "not an archive"},
       {"an empty archive",
-       [](const fs::path& p) { ASSERT_TRUE(hostile::write_archive(p, Format::zip, {})); },
+       [](const fs::path& p) { ASSERT_TRUE(write_archive(p, Format::zip, {})); },
        "packet holds no files"},
-      {"a truncated central directory", [&](const fs::path& p) { hostile::write_bytes(p, central); },
+      {"a truncated central directory", [&](const fs::path& p) { write_file(p, central); },
        "damaged archive"},
       {"4 GiB declared, stored",
        [&](const fs::path& p) {
-         hostile::write_bytes(p, hostile::stored_zip({{kMessageFile, good, S_IFREG | 0644,
-                                                       0xFFFFFFF0u}}));
+         write_file(p, raw_zip({{.name = kMessageFile, .data = good, .declared_size = 0xFFFFFFF0u}}));
        },
-       "damaged archive"},
+       "packet too large (limit 1 GiB)"},
       {"4 GiB declared, ZIP64",
        [&](const fs::path& p) {
-         hostile::write_bytes(p, hostile::stored_zip({{kMessageFile, good, S_IFREG | 0644,
-                                                       (1ull << 32) + 16, true}}));
+         write_file(p, raw_zip({{.name = kMessageFile,
+                                 .data = good,
+                                 .declared_size = (1ull << 32) + 16,
+                                 .zip64 = true}}));
        },
-       "damaged archive"},
-      {"4 GiB declared, deflated", [&](const fs::path& p) { hostile::write_bytes(p, deflated_lie); },
-       "damaged archive"},
+       "packet too large (limit 1 GiB)"},
+      {"4 GiB declared, deflated", [&](const fs::path& p) { write_file(p, deflated_lie); },
+       "packet too large (limit 1 GiB)"},
       {"a directory named tidepost.msg",
        [](const fs::path& p) {
-         ASSERT_TRUE(hostile::write_archive(p, Format::zip, {{"tidepost.msg/", "", S_IFDIR}}));
+         ASSERT_TRUE(write_archive(p, Format::zip, {{"tidepost.msg/", "", S_IFDIR}}));
        },
        "packet holds no files"},
       {"a directory named tidepost.msg and another file",
        [](const fs::path& p) {
-         ASSERT_TRUE(hostile::write_archive(
+         ASSERT_TRUE(write_archive(
              p, Format::zip, {{"tidepost.msg/", "", S_IFDIR}, {"README.TXT", "hi"}}));
        },
        "packet holds no tidepost.msg"},
       {"a link first, the file second",
        [&](const fs::path& p) {
-         ASSERT_TRUE(hostile::write_archive(
+         ASSERT_TRUE(write_archive(
              p, Format::tar, {{kMessageFile, "", S_IFLNK, "../escaped"}, {kMessageFile, good}}));
        },
        "entry refused: tidepost.msg (symbolic link)"},
@@ -280,7 +267,7 @@ TEST_F(HostileRoad, BrokenOrEmptyPacketsEndInANoticeWithTheReason) {
     SCOPED_TRACE(c.label);
     reset();
     c.make(packet());
-    const std::string bytes = hostile::read_bytes(packet());
+    const std::string bytes = read_file(packet());
     EXPECT_EQ(read({kb::kEnter}), Names{"CANNOT EXTRACT PACKET: " + c.reason});
     EXPECT_FALSE(fs::exists(fs::symlink_status(work() / kMessageFile)));
     expect_contained(bytes);
@@ -288,13 +275,13 @@ TEST_F(HostileRoad, BrokenOrEmptyPacketsEndInANoticeWithTheReason) {
 }
 
 TEST_F(HostileRoad, EncryptedPacketsEndInANotice) {
-  hostile::write_bytes(dir() / kMessageFile, good_messages());
-  ASSERT_EQ(hostile::run_zip(dir(), {"-P", "secret", packet().string(), kMessageFile}), 0);
+  write_file(dir() / kMessageFile, good_messages());
+  ASSERT_EQ(run_zip(dir(), {"-P", "secret", packet().string(), kMessageFile}), 0);
   fs::remove(dir() / kMessageFile);
-  const std::string bytes = hostile::read_bytes(packet());
+  const std::string bytes = read_file(packet());
   EXPECT_EQ(read({kb::kEnter}),
             Names{"CANNOT EXTRACT PACKET: entry refused: tidepost.msg (encrypted entry)"});
-  EXPECT_TRUE(hostile::tree(work()).empty());
+  EXPECT_TRUE(tree(work()).empty());
   expect_contained(bytes);
 }
 
@@ -309,7 +296,7 @@ TEST_F(HostileRoad, TheMessageFileNameHeldByADirectoryOrLink) {
       {"directory", [&] { fs::create_directory(work() / kMessageFile); }},
       {"link to a file outside",
        [&] {
-         hostile::write_bytes(outside, "mine");
+         write_file(outside, "mine");
          fs::create_symlink(outside, work() / kMessageFile);
        }},
   };
@@ -326,13 +313,13 @@ TEST_F(HostileRoad, TheMessageFileNameHeldByADirectoryOrLink) {
           << notice;
     }
     if (fs::exists(outside)) {
-      EXPECT_EQ(hostile::read_bytes(outside), "mine");
+      EXPECT_EQ(read_file(outside), "mine");
       fs::remove(work() / kMessageFile);
       fs::remove(outside);
     } else {
       fs::remove(work() / kMessageFile);
     }
-    expect_contained(hostile::read_bytes(packet()));
+    expect_contained(read_file(packet()));
   }
 }
 
@@ -366,7 +353,7 @@ end
     EXPECT_EQ(titles().back(), "1/1: Hello");
     shown.pop_back();  // the reader's row 12
     EXPECT_EQ(shown, c.notices);
-    EXPECT_EQ(hostile::tree(work()), Names{kMessageFile}) << "kept under the name the menu removes";
+    EXPECT_EQ(tree(work()), Names{kMessageFile}) << "kept under the name the menu removes";
   }
 }
 
@@ -376,12 +363,12 @@ TEST_F(HostileRoad, APacketLargerThanTheDiskEndsInANotice) {
   hostile::ScratchMount disk(work(), "size=256k");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
   fs::current_path(work());  // the mount point, now a file system of its own
-  ASSERT_TRUE(hostile::write_archive(
+  ASSERT_TRUE(write_archive(
       packet(), Format::zip,
       {{kMessageFile, good_messages() + std::string(1 << 20, '\0')}}));
   EXPECT_EQ(read({kb::kEnter}),
             Names{"CANNOT EXTRACT PACKET: cannot write tidepost.msg: No space left on device"});
-  EXPECT_TRUE(hostile::tree(work()).empty());
+  EXPECT_TRUE(tree(work()).empty());
   fs::current_path(dir());
 }
 

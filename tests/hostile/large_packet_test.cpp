@@ -79,11 +79,11 @@ class LargePacket : public ReaderTest {
   // READ MESSAGES on pk/; the keys after the packet list's Enter come from
   // the script set up by the caller.
   void read() {
-    std::array<char, 80> dir{}, editor{}, del{};
-    std::strcpy(dir.data(), "pk/");
-    std::strcpy(del.data(), "N");
+    Options options;
+    set_text(options.packet_dir, "pk/");
+    set_text(options.delete_after, "N");
     try {
-      read_packet(dir.data(), editor.data(), del.data());
+      read_packet(options);
     } catch (const pc::ScriptExhausted&) {
       ADD_FAILURE() << "the road waited for more keys than the test gave";
     }

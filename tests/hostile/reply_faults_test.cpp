@@ -8,10 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "hostile/hostile_archives.hpp"
 #include "hostile/scratch_mount.hpp"
 #include "platform/pc/keyboard.hpp"
-#include "reader/message_file.hpp"
+#include "reader/commands.hpp"
 #include "reader/reply.hpp"
 #include "support/reader_fixture.hpp"
 
@@ -60,12 +59,7 @@ class ReplyFaults : public ReaderTest {
     return bytes;
   }
 
-  static std::string notice_text() {
-    const std::string row = text_at(1, 12, 78);
-    const std::size_t a = row.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return row.substr(a, row.find_last_not_of(' ') - a + 1);
-  }
+  static std::string notice_text() { return trimmed_text(1, 12, 78); }
 
   msg_header h_{};
   std::string body_ = "The Sysop\r\n01/01/92\r\nHello";

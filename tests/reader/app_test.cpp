@@ -18,6 +18,7 @@
 #include "platform/pc/video.hpp"
 #include "reader/app.hpp"
 #include "reader/menu.hpp"
+#include "reader/reader_state.hpp"
 #include "support/wn_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -73,9 +74,7 @@ class AppTest : public testing_pc::WnTest {
     ::unsetenv("QUILLPAK_CFG");
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
-    plain_mode = 0;
-    mouse_in_use = 0;
-    menu_item = 1;
+    reader_reset_state();
     WnTest::TearDown();
   }
 
@@ -174,7 +173,7 @@ TEST_F(AppTest, MenuAndInstructions) {
     EXPECT_EQ(c.row, 25);
     EXPECT_TRUE(pc::video::get_cursor(0).start < 0x20) << "cursor shown again, off screen";
     EXPECT_TRUE(pc::mouse::pointer_visible());
-    EXPECT_EQ(mouse_in_use, 1);
+    EXPECT_EQ(reader_state.mouse_in_use, 1);
   });
   exit_from(1);
   EXPECT_EQ(run(), 0);
@@ -190,7 +189,7 @@ TEST_F(AppTest, ExitToDosShowsTheFarewell) {
   for (int r = 3; r <= 5; ++r) EXPECT_NE(row_text(r), std::string(80, ' ')) << r;
   for (int r = 6; r < 25; ++r) EXPECT_EQ(row_text(r), std::string(80, ' ')) << r;
   EXPECT_EQ(pc::video::get_cursor(0).row, 6);
-  EXPECT_EQ(mouse_in_use, 0);
+  EXPECT_EQ(reader_state.mouse_in_use, 0);
   EXPECT_FALSE(pc::mouse::pointer_visible());
   EXPECT_TRUE(script().exhausted());
   EXPECT_EQ(pc::console::ansi_attr(), 0x07);
@@ -211,7 +210,7 @@ TEST_F(AppTest, PlainModeByTheFirstArgumentOnly) {
     pc::console::write("\x1b[1;31m");  // a colour left over: the farewell resets it
     const auto before = pc::console::escapes_written();
     leave_title();
-    script().then([&] { EXPECT_EQ(plain_mode, c.plain); });
+    script().then([&] { EXPECT_EQ(reader_state.plain_mode, c.plain); });
     exit_from(1);
     EXPECT_EQ(run(c.args), 0);
     const auto own = pc::console::escapes_written() - before;
@@ -328,7 +327,7 @@ TEST_F(AppTest, TheMouseLeavesTheTitleAndChooses) {
 TEST_F(AppTest, WithoutAMouseDriverTheKeyboardAlone) {
   pc::mouse::set_installed(false);
   script().click(40, 20).key(kSpace).then([] {
-    EXPECT_EQ(mouse_in_use, 0);
+    EXPECT_EQ(reader_state.mouse_in_use, 0);
     EXPECT_TRUE(menu_showing());
   });
   script().mouse(25, 1, 0).then([] { EXPECT_EQ(highlighted(), 1); });

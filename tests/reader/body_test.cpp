@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/console.hpp"
-#include "reader/app.hpp"
+#include "reader/format/body_markup.hpp"
+#include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -35,7 +36,7 @@ class BodyTest : public ReaderTest {
   }
   int window_lines(const std::string& body) {
     int lines = 0;
-    body_pos = 0;
+    reader_state.body_pos = 0;
     render_body(w_, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
     return lines;
   }
@@ -43,7 +44,7 @@ class BodyTest : public ReaderTest {
     std::string out;
     pc::console::set_tap(&out);
     int lines = 0;
-    body_pos = 0;
+    reader_state.body_pos = 0;
     render_body(w_, msg_header{}, RENDER_CONSOLE, bytes_of(body), lines);
     pc::console::set_tap(nullptr);
     return out;
@@ -83,9 +84,8 @@ TEST_F(BodyTest, ConsoleModePrintsColoursAndThePostsOwnBytes) {
   EXPECT_EQ(console_bytes("\x03" "4x"), "\x1b[0m\x1b[37m\x1b[44mx");
   EXPECT_EQ(console_bytes("\x03" "6x\x03" "9"), "\x1b[0m\x1b[31m\x1b[5mx\x1b[0m\x1b[0m");
   EXPECT_EQ(console_bytes("\x1b[1mart"), "\x1b[1mart");
-  plain_mode = 1;
+  reader_state.plain_mode = 1;
   EXPECT_EQ(console_bytes("\x03" "5Hi\r\n\x1b[1m!"), "Hi\n\x1b[1m!");
-  plain_mode = 0;
 }
 
 TEST_F(BodyTest, ColourCodeAtTheVeryEnd) {
@@ -100,7 +100,7 @@ TEST_F(BodyTest, LongBodiesRenderWhole) {
   const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), bytes_of(body));
   const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
   int lines = 0;
-  body_pos = 0;
+  reader_state.body_pos = 0;
   render_body(w, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
   EXPECT_EQ(lines, 300);
   const wn_tile* t = wn_table[w]->tiles[0];
@@ -112,32 +112,6 @@ TEST_F(BodyTest, LongBodiesRenderWhole) {
   for (int c = 0; c < 8; ++c) last += static_cast<char>(t->cells[(2 * 299) * 80 + c].ch);
   EXPECT_EQ(last, "line 300");
   wn_delw(w);
-}
-
-std::string lines(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "a\n";
-  return s;
-}
-
-TEST(CountBodyLines, RowsForTheWholeBody) {
-  struct Case {
-    std::string body;
-    int rows;
-  } cases[] = {
-      {"a\r\nb\r\nc", 16},
-      {lines(1000), 1001},                       // one row per line written, all kept
-      {std::string(1000, '\n'), 16},             // of LFs in a row only the last is written
-      {"x\x1b[0m", 400},                          // an ESC asks for 400 rows
-      {lines(500) + "\x1b", 501},                // but more when the body needs them
-      {lines(70000), 65535},                     // as many as a window can have
-      {std::string(80 * 20, 'x'), 21},           // long lines wrap at 80 columns
-      {std::string(20, '\t'), 16},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(count_body_lines(static_cast<std::uint32_t>(c.body.size()), bytes_of(c.body)), c.rows)
-        << c.body.size();
-  }
 }
 
 }  // namespace

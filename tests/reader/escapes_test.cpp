@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/pc/console.hpp"
-#include "reader/app.hpp"
 #include "reader/escapes.hpp"
+#include "reader/reader_state.hpp"
 #include "support/pc_fixture.hpp"
 
 namespace {
@@ -16,10 +16,10 @@ class EscapesTest : public testing_pc::PcTest {
  protected:
   void SetUp() override {
     PcTest::SetUp();
-    plain_mode = 0;
+    reader_reset_state();
   }
   void TearDown() override {
-    plain_mode = 0;
+    reader_reset_state();
     PcTest::TearDown();
   }
 };
@@ -59,7 +59,7 @@ TEST_F(EscapesTest, ColourDigitsSetTheTableColours) {
 }
 
 TEST_F(EscapesTest, PlainModePrintsNothingButStillSkipsTheDigit) {
-  plain_mode = 1;
+  reader_state.plain_mode = 1;
   pc::console::write("\x1b[31m");
   const auto before = pc::console::escapes_written();
   const char text[] = {3, '4', '\0'};

@@ -9,8 +9,8 @@
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/mouse.hpp"
 #include "platform/pc/video.hpp"
-#include "reader/app.hpp"
 #include "reader/input_line.hpp"
+#include "reader/reader_state.hpp"
 #include "support/pc_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -27,7 +27,7 @@ using testing_pc::text_at;
 class InputLineTest : public testing_pc::PcTest {
  protected:
   void TearDown() override {
-    mouse_in_use = 0;
+    reader_reset_state();
     PcTest::TearDown();
   }
 };
@@ -126,7 +126,7 @@ TEST_F(InputLineTest, TheFieldAndItsEcho) {
 
 TEST_F(InputLineTest, AClickEndsTheInputLikeEsc) {
   ms_reset();
-  mouse_in_use = 1;
+  reader_state.mouse_in_use = 1;
   std::array<char, 80> buf{};
   int last = 0;
   script().text("C:").click(40, 20).text("ignored");

@@ -8,16 +8,20 @@
 #include "platform/pc/console.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/mouse.hpp"
-#include "reader/app.hpp"
 #include "reader/menu.hpp"
+#include "reader/reader_state.hpp"
 #include "support/pc_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {
 
+using pc::keyboard::kDown;
 using pc::keyboard::kEnter;
+using pc::keyboard::kEsc;
 using pc::keyboard::kLeft;
+using pc::keyboard::kLowerA;
 using pc::keyboard::kRight;
+using pc::keyboard::kUp;
 using testing_pc::attr_at;
 using testing_pc::attrs_are;
 using testing_pc::char_at;
@@ -53,17 +57,15 @@ class MenuTest : public testing_pc::PcTest {
  protected:
   void SetUp() override {
     PcTest::SetUp();
-    menu_item = 1;
-    mouse_in_use = 0;
+    reader_reset_state();
   }
   void TearDown() override {
-    mouse_in_use = 0;
-    menu_item = 1;
+    reader_reset_state();
     PcTest::TearDown();
   }
   void use_mouse() {
     ms_reset();
-    mouse_in_use = 1;
+    reader_state.mouse_in_use = 1;
     pc::mouse::event(40, 12, 0);  // the pointer starts off the bar
   }
 };
@@ -115,17 +117,17 @@ TEST_F(MenuTest, KeysMoveAndWrap) {
       {1, {K}, 4},
       {3, {M}, 4},
       {2, {k, m}, 2},
-      {2, {pc::keyboard::kUp, pc::keyboard::kDown, 0x1E61, pc::keyboard::kEsc}, 2},
+      {2, {kUp, kDown, kLowerA, kEsc}, 2},
       {1, {kRight, kRight, kRight, kRight, kRight}, 2},
       {1, {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}, 3},
   };
   for (const Case& c : cases) {
-    menu_item = static_cast<std::int16_t>(c.start);
+    reader_state.menu_item = static_cast<std::int16_t>(c.start);
     for (std::uint16_t key : c.keys) script().key(key);
     script().then([&] { EXPECT_EQ(highlighted(), c.chosen) << "repainted before Enter"; });
     script().key(kEnter);
     EXPECT_EQ(menu_choose(), c.chosen) << "from " << c.start;
-    EXPECT_EQ(menu_item, c.chosen);
+    EXPECT_EQ(reader_state.menu_item, c.chosen);
     EXPECT_TRUE(script().exhausted());
   }
 }
@@ -149,7 +151,7 @@ TEST_F(MenuTest, AClickAnywhereChoosesTheHighlightedItem) {
   // However many moves come first, the click is seen wherever it lands.
   for (int moves = 0; moves < 6; ++moves) {
     use_mouse();
-    menu_item = 1;
+    reader_state.menu_item = 1;
     script().mouse(64, 1, 0);
     for (int i = 0; i < moves; ++i) script().mouse(10 + i, 20, 0);
     script().click(5, 22);
@@ -178,7 +180,7 @@ TEST_F(MenuTest, WithoutAMouseTheKeyboardAlone) {
 }
 
 TEST_F(MenuTest, InformationBox) {
-  menu_item = 3;
+  reader_state.menu_item = 3;
   script()
       .then([] {
         EXPECT_EQ(char_at(0, 5), 0xC9);
@@ -198,7 +200,7 @@ TEST_F(MenuTest, InformationBox) {
         EXPECT_TRUE(attrs_are(12, 12, 51, 0x0F));
         EXPECT_TRUE(attrs_are(18, 13, 40, 0x0F));
       })
-      .key(0x1E61);
+      .key(kLowerA);
   about_box();
   for (int r = 5; r <= 15; ++r) {
     EXPECT_EQ(row_text(r), std::string(80, ' ')) << r;

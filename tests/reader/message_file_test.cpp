@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/pc/keyboard.hpp"
+#include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 
 using namespace testing_pc;
@@ -95,7 +96,7 @@ TEST_F(MessageLoopTest, KeysWalkTheFile) {
        {"1/5: a1", "2/5: a2", "3/5: a3", "4/5: a4", "5/5: a5", "4/5: a4"}},
       {"back in the second sub stays in it", {kb::kSpace, kb::kEnter, kb::kF3, kb::kEsc},
        {"1/5: a1", "1/2: b1", "2/2: b2", "1/2: b1"}},
-      {"q quits", {0x1071}, {"1/5: a1"}},
+      {"q quits", {kb::kLowerQ}, {"1/5: a1"}},
   };
   for (const WalkCase& c : cases) {
     EXPECT_EQ(walk(file, c.keys), c.shown) << c.what;
@@ -123,7 +124,7 @@ end
   // so going back from it lands on Chat's first message.
   EXPECT_EQ(walk(file, {kb::kEnter, kb::kEnter, kb::kF3, kb::kEsc}),
             (std::vector<std::string>{"1/2: c1", "2/2: c2", "1/1: d1", "1/2: c1"}));
-  EXPECT_EQ(sub_start, 0);
+  EXPECT_EQ(reader_state.sub_start, 0);
 }
 
 TEST_F(MessageLoopTest, EmptyFileShowsNothing) {
@@ -172,7 +173,7 @@ TEST_F(MessageLoopTest, LongFieldsStayInsideTheirBuffers) {
   const auto shown = walk(file, {kb::kEnter});
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].substr(0, 10), "1/1: TTTTT");
-  EXPECT_EQ(std::string(current_sub).size(), 79u);
+  EXPECT_EQ(std::string(reader_state.current_sub).size(), 79u);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include "platform/pc/mouse.hpp"
 #include "platform/pc/wait.hpp"
-#include "reader/app.hpp"
 #include "reader/mouse_helpers.hpp"
+#include "reader/reader_state.hpp"
 #include "support/pc_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -15,17 +15,18 @@ class MouseHelpersTest : public testing_pc::PcTest {
  protected:
   void SetUp() override {
     PcTest::SetUp();
+    reader_reset_state();
     ms_reset();  // pointer hidden, counter at -1
-    mouse_in_use = 1;
+    reader_state.mouse_in_use = 1;
   }
   void TearDown() override {
-    mouse_in_use = 0;
+    reader_reset_state();
     PcTest::TearDown();
   }
 };
 
 TEST_F(MouseHelpersTest, WithoutMouseUseNoDriverCallIsMade) {
-  mouse_in_use = 0;
+  reader_state.mouse_in_use = 0;
   pc::mouse::event(10, 0, 1);  // a button is even down
   const int calls = pc::mouse::calls();
   show_mouse(1);

@@ -88,38 +88,6 @@ TEST_F(PacketsTest, DateTextOfAnUnreadableStamp) {
   EXPECT_EQ(text.substr(0, 13), "Packet Date: ");
 }
 
-TEST(PacketDirectory, LineEndDroppedAndSeparatorAdded) {
-  struct Case {
-    const char* option;
-    const char* dir;
-  } cases[] = {
-      {"", ""},          {"\r", ""},          {"\n", ""},          {"pk/", "pk/"},
-      {"pk", "pk/"},     {"pk/\n", "pk/"},    {"pk/\r", "pk/"},    {"pk\n", "pk/"},
-      {"C:\\PACKETS\\", "C:\\PACKETS\\"},     {"C:\\PACKETS\\\r", "C:\\PACKETS\\"},
-      {"/var/mail/packets", "/var/mail/packets/"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(packet_directory(c.option), c.dir) << c.option;
-}
-
-TEST(RspPath, PacketNameWithTheResponseExtension) {
-  struct Case {
-    const char* option;
-    const char* packet;
-    const char* rsp;
-  } cases[] = {
-      {"C:\\PACKETS\\", "MAIL.QZ1", "C:\\PACKETS\\MAIL.rsp"},
-      {"pk/", "MAIL.QZ1", "pk/MAIL.rsp"},
-      {"pk", "MAIL.QZ1", "pk/MAIL.rsp"},
-      {"pk/\n", "MAIL.QZ", "pk/MAIL.rsp"},
-      {"", "MAIL.QZ1", "MAIL.rsp"},
-      {"\r", "KELP.qza", "KELP.rsp"},
-      {"", "A.B.QZ1", "A.B.rsp"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(rsp_path_for(packet_directory(c.option), c.packet), c.rsp) << c.option << c.packet;
-  }
-}
-
 // The list row of a packet on the screen from column 1 (the marker's column).
 std::string list_row(int screen_row) {
   std::string t = text_at(1, screen_row, 47);
@@ -220,8 +188,11 @@ TEST_F(PacketsTest, MoreThanTenPacketsScroll) {
 class ReadPacketTest : public PacketsTest {
  protected:
   void read(const char* dir, const char* delete_after, const char* editor = "") {
-    std::string d = dir, del = delete_after, ed = editor;
-    read_packet(d.data(), ed.data(), del.data());
+    Options options;
+    set_text(options.packet_dir, dir);
+    set_text(options.delete_after, delete_after);
+    set_text(options.editor_cmd, editor);
+    read_packet(options);
     EXPECT_EQ(script().steps_left(), 0u) << "keys left over";
     script().clear();
   }
@@ -277,7 +248,7 @@ TEST_F(ReadPacketTest, RepliesGoBesideThePacket) {
   fs::create_directory("pk");
   for (const Case& c : cases) {
     make_packet(c.packet, kPacket);
-    script().key(kb::kEnter).key(0x1E61).text("Re").key(kb::kEnter).key(kb::kEsc);
+    script().key(kb::kEnter).key(kb::kLowerA).text("Re").key(kb::kEnter).key(kb::kEsc);
     read(c.dir, "N", "sh ed.sh %1");
     const std::string rsp = read_file(c.rsp);
     ASSERT_EQ(rsp.size(), 337u + 5) << c.rsp;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/keyboard.hpp"
-#include "reader/message_file.hpp"
+#include "reader/commands.hpp"
+#include "reader/format/msg_header.hpp"
+#include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -53,8 +55,8 @@ TEST_F(PickListTest, KeysMoveTheMarker) {
       {"pgdn from 1 of 30", 30, {kb::kPgDn, kb::kEnter}, 10},
       {"pgdn in a short list", 5, {kb::kPgDn, kb::kEnter}, 4},
       {"esc leaves", 5, {kb::kDown, kb::kEsc}, -1},
-      {"q leaves", 5, {0x1071}, -1},
-      {"Q leaves", 5, {0x1051}, -1},
+      {"q leaves", 5, {kb::kLowerQ}, -1},
+      {"Q leaves", 5, {kb::kUpperQ}, -1},
       {"no entries: enter is no choice, and no error", 0, {kb::kDown, kb::kEnter}, -1},
       {"left and right only move the view", 5, {kb::kRight, kb::kRight, kb::kLeft, kb::kEnter}, 0},
   };
@@ -146,7 +148,7 @@ TEST_F(ReaderListTest, SubListCountsAPrefixOfTheLastSubAsIt) {
   EXPECT_EQ(rows, (std::vector<std::string>{"*Chat", " Chat II", " Games", ""}));
   msg_header h{};
   const std::int64_t at = file_->tell();
-  EXPECT_EQ(at, sub_start);
+  EXPECT_EQ(at, reader_state.sub_start);
   read_header(*file_, h);
   EXPECT_STREQ(h.title, "x1");
 }
@@ -154,7 +156,7 @@ TEST_F(ReaderListTest, SubListCountsAPrefixOfTheLastSubAsIt) {
 TEST_F(ReaderListTest, FirstSubIsTheFileStart) {
   script().key(kb::kEnter);
   EXPECT_EQ(pick_sub(*file_), CMD_NEXT);
-  EXPECT_EQ(sub_start, 0);
+  EXPECT_EQ(reader_state.sub_start, 0);
   EXPECT_EQ(file_->tell(), 0);
 }
 
@@ -162,7 +164,7 @@ TEST_F(ReaderListTest, TitleListOfTheCurrentSub) {
   // The Games sub starts after four messages.
   script().key(kb::kEnd).key(kb::kEnter);
   ASSERT_EQ(pick_sub(*file_), CMD_NEXT);
-  const std::int64_t games = sub_start;
+  const std::int64_t games = reader_state.sub_start;
   std::vector<std::string> rows;
   script().then([&] { rows = list_rows(4); }).key(kb::kDown).key(kb::kEnter);
   EXPECT_EQ(pick_title(*file_), CMD_NEXT);
@@ -174,7 +176,7 @@ TEST_F(ReaderListTest, TitleListOfTheCurrentSub) {
   file_->seek(12345);
   EXPECT_EQ(pick_title(*file_), CMD_NEXT);
   EXPECT_EQ(file_->tell(), games);
-  EXPECT_EQ(sub_start, games);
+  EXPECT_EQ(reader_state.sub_start, games);
   script().key(kb::kEsc);
   EXPECT_EQ(pick_title(*file_), -1);
 }

@@ -13,9 +13,10 @@
 #include "platform/pc/console.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/video.hpp"
-#include "reader/app.hpp"
 #include "reader/body.hpp"
+#include "reader/format/body_markup.hpp"
 #include "reader/message_file.hpp"
+#include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -345,7 +346,7 @@ TEST_F(ReaderScreenTest, ListsLeftWithEscComeBackToTheSameMessage) {
     std::vector<std::string> shown;   // titles at each reader wait
   } cases[] = {
       {"F1, ESC, Enter", {kb::kF1, kb::kEsc, kb::kEnter}, {"1/2: a1", "1/2: a1", "2/2: a2"}},
-      {"F2, q, Enter", {kb::kF2, 0x1071, kb::kEnter}, {"1/2: a1", "1/2: a1", "2/2: a2"}},
+      {"F2, q, Enter", {kb::kF2, kb::kLowerQ, kb::kEnter}, {"1/2: a1", "1/2: a1", "2/2: a2"}},
       {"on the last of a sub, F2, ESC, Enter", {kb::kEnter, kb::kF2, kb::kEsc, kb::kEnter},
        {"1/2: a1", "2/2: a2", "2/2: a2", "1/1: b1"}},
       {"F1 and a choice", {kb::kF1, kb::kDown, kb::kEnter}, {"1/2: a1", "1/1: b1"}},
@@ -365,7 +366,7 @@ TEST_F(ReaderScreenTest, ListsLeftWithEscComeBackToTheSameMessage) {
     for (std::uint16_t k : c.keys) {
       script().key(k);
       if (k == kb::kF1 || k == kb::kF2) in_list = true;
-      else if (in_list && (k == kb::kEsc || k == 0x1071 || k == kb::kEnter)) in_list = false;
+      else if (in_list && (k == kb::kEsc || k == kb::kLowerQ || k == kb::kEnter)) in_list = false;
       if (!in_list) script().then(at_reader);
     }
     script().key(kb::kEsc);
@@ -383,7 +384,7 @@ TEST_F(ReaderScreenTest, ConsoleViewFromTheDateLinesEnd) {
     before = screen_bytes();
     pc::console::set_tap(&out);
   });
-  script().key(0x2F76);  // v
+  script().key(kb::kLowerV);
   script().then([&] {
     pc::console::set_tap(nullptr);
     row0 = trimmed(0, 0, 80);
@@ -393,7 +394,7 @@ TEST_F(ReaderScreenTest, ConsoleViewFromTheDateLinesEnd) {
       if (at != std::string::npos) green = attr_at(static_cast<int>(at), r) == 0x02;
     }
   });
-  script().key(0x2D78);  // any key
+  script().key(kb::kLowerX);  // any key
   std::string after;
   script().then([&] { after = screen_bytes(); }).key(kb::kEsc);
   EXPECT_EQ(view(), CMD_QUIT);
@@ -423,7 +424,7 @@ TEST_F(ReaderScreenTest, HelpBoxAndBack) {
   };
   load(kOneMessage);
   std::string before, after;
-  script().then([&] { before = screen_bytes(); }).key(0x2368);  // h
+  script().then([&] { before = screen_bytes(); }).key(kb::kLowerH);
   script().then([&] {
     EXPECT_EQ(char_at(17, 7), kTL);
     EXPECT_EQ(char_at(60, 7), kTR);
@@ -489,7 +490,7 @@ TEST_F(CommandInterpreterTest, ShellRunsAndTheScreenComesBack) {
     children = script().children();
     pc::console::set_tap(&out);
   });
-  script().key(0x2064);  // d
+  script().key(kb::kLowerD);
   script().then([&] {
     pc::console::set_tap(nullptr);
     after = screen_bytes();
@@ -508,7 +509,7 @@ TEST_F(CommandInterpreterTest, AHarmlessCommand) {
   setenv("COMSPEC", "/bin/true", 1);
   load(kOneMessage);
   std::string before, after;
-  script().then([&] { before = screen_bytes(); }).key(0x2044);  // D
+  script().then([&] { before = screen_bytes(); }).key(kb::kUpperD);
   script().then([&] { after = screen_bytes(); }).key(kb::kEsc);
   EXPECT_EQ(view(), CMD_QUIT);
   EXPECT_EQ(after, before);
@@ -519,15 +520,15 @@ TEST_F(ReaderScreenTest, KeyCodes) {
     std::uint16_t key;
     int code;
   } cases[] = {
-      {kb::kEsc, CMD_QUIT},        {0x1051, CMD_QUIT},          {0x1071, CMD_QUIT},
-      {kb::kEnter, CMD_NEXT},      {kb::kPadPlus, CMD_NEXT},    {0x1E41, CMD_REPLY},
-      {0x1E61, CMD_REPLY},         {kb::kAltA, CMD_REPLY_QUOTE}, {0x2F56, CMD_VIEW_ANSI},
-      {0x2F76, CMD_VIEW_ANSI},     {kb::kSpace, CMD_SKIP_SUB},  {kb::kF1, CMD_SUB_LIST},
-      {kb::kF2, CMD_TITLE_LIST},   {kb::kF3, CMD_BACK},         {kb::kPadMinus, CMD_BACK},
-      {kb::kHome, kb::kHome},      {kb::kUp, kb::kUp},          {kb::kPgUp, kb::kPgUp},
-      {kb::kLeft, kb::kLeft},      {kb::kRight, kb::kRight},    {kb::kEnd, kb::kEnd},
-      {kb::kDown, kb::kDown},      {kb::kPgDn, kb::kPgDn},      {0x8000, CMD_QUIT},
-      {0x8500, CMD_QUIT},          {0xFFFF, CMD_QUIT},
+      {kb::kEsc, CMD_QUIT},         {kb::kUpperQ, CMD_QUIT},       {kb::kLowerQ, CMD_QUIT},
+      {kb::kEnter, CMD_NEXT},       {kb::kPadPlus, CMD_NEXT},      {kb::kUpperA, CMD_REPLY},
+      {kb::kLowerA, CMD_REPLY},     {kb::kAltA, CMD_REPLY_QUOTE},  {kb::kUpperV, CMD_VIEW_ANSI},
+      {kb::kLowerV, CMD_VIEW_ANSI}, {kb::kSpace, CMD_SKIP_SUB},    {kb::kF1, CMD_SUB_LIST},
+      {kb::kF2, CMD_TITLE_LIST},    {kb::kF3, CMD_BACK},           {kb::kPadMinus, CMD_BACK},
+      {kb::kHome, kb::kHome},       {kb::kUp, kb::kUp},            {kb::kPgUp, kb::kPgUp},
+      {kb::kLeft, kb::kLeft},       {kb::kRight, kb::kRight},      {kb::kEnd, kb::kEnd},
+      {kb::kDown, kb::kDown},       {kb::kPgDn, kb::kPgDn},        {kb::kAlt9, CMD_QUIT},
+      {kb::kF11, CMD_QUIT},         {0xFFFF, CMD_QUIT},
   };
   for (const Case& c : cases) {
     pc::video::set_cursor_pos(0, 3, 3);
@@ -547,8 +548,8 @@ TEST_F(ReaderScreenTest, OtherKeysAreIgnored) {
   bool unchanged = true;
   script().then([&] { before = screen_bytes(); });
   // Main keyboard + and -, a letter, Tab, Backspace, F4, Ctrl-C, 0x7FFF.
-  for (std::uint16_t k : std::vector<std::uint16_t>{0x0D2B, 0x0C2D, 0x2D78, kb::kTab,
-                                                    kb::kBackspace, 0x3E00, 0x2E03, 0x7FFF}) {
+  for (std::uint16_t k : std::vector<std::uint16_t>{0x0D2B, 0x0C2D, kb::kLowerX, kb::kTab,
+                                                    kb::kBackspace, kb::kF4, kb::kCtrlC, 0x7FFF}) {
     script().key(k).then([&] { unchanged = unchanged && screen_bytes() == before; });
   }
   script().key(kb::kEnter);
@@ -560,10 +561,10 @@ TEST_F(ReaderScreenTest, PlainModeWritesNoEscapesOfItsOwn) {
   // A title with a colour code, a body with one, help and the console view.
   const char* description = "sub S\ntitle: \\c4t\nfrom: a\\c1b\ndate: d\n|x\\c6y\nend\n";
   for (int plain : {1, 0}) {
-    plain_mode = static_cast<std::int16_t>(plain);
+    reader_state.plain_mode = static_cast<std::int16_t>(plain);
     pc::console::reset();
     load(description);
-    script().keys({0x2F76, kb::kSpace, 0x2368, kb::kSpace, kb::kEsc});
+    script().keys({kb::kLowerV, kb::kSpace, kb::kLowerH, kb::kSpace, kb::kEsc});
     view();
     if (plain) {
       EXPECT_EQ(pc::console::escapes_written(), 0u);
@@ -571,16 +572,15 @@ TEST_F(ReaderScreenTest, PlainModeWritesNoEscapesOfItsOwn) {
       EXPECT_GT(pc::console::escapes_written(), 10u);
     }
   }
-  plain_mode = 0;
 }
 
 TEST_F(ReaderScreenTest, AClickIsEnterWhileTheMouseIsInUse) {
   ms_reset();
-  mouse_in_use = 1;
+  reader_state.mouse_in_use = 1;
   load(kOneMessage);
   script().click(40, 12);
   EXPECT_EQ(view(), CMD_NEXT);
-  mouse_in_use = 0;
+  reader_state.mouse_in_use = 0;
   load(kOneMessage);
   script().click(40, 12).key(kb::kEsc);
   EXPECT_EQ(view(), CMD_QUIT) << "no mouse in use: the click is not read";
@@ -591,7 +591,7 @@ TEST_F(ReaderScreenTest, ReplyFromTheReaderCarriesTheShownMessage) {
   std::vector<std::string> shown;
   auto look = [&] { shown.push_back(header_title()); };
   script().then(look).key(kb::kEnter);
-  script().then(look).key(0x1E61);         // a
+  script().then(look).key(kb::kLowerA);
   script().text("Re: Second").key(kb::kEnter);
   script().then(look).key(kb::kEsc);
   loop(kOneMessage + std::string("sub Other\ntitle: Third\nfrom: z\ndate: d\nend\n"), "sh ed.sh %1");

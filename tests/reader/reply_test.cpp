@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/pc/keyboard.hpp"
-#include "reader/message_file.hpp"
+#include "reader/commands.hpp"
 #include "support/reader_fixture.hpp"
 
 using namespace testing_pc;
@@ -36,29 +36,6 @@ TEST(EditorCommand, TextUpToTheFirstMarker) {
   EXPECT_EQ(editor_command("vi %1\r"), "vi message.txt");
   EXPECT_EQ(editor_command("%1 %1"), "message.txt");
   EXPECT_EQ(editor_command("EDIT"), "");
-}
-
-TEST(Quote, StartsAtTheDateLinesEndWithoutCodes) {
-  EXPECT_EQ(quote_of(bytes_of("N\r\nD\r\nA\x03" "1b\r\nc\x01\x02" "d")), "\r\r\nAb\r\r\nc" "d");
-  EXPECT_EQ(quote_of(bytes_of("N\r\nD")), "");
-  EXPECT_EQ(quote_of(bytes_of("")), "");
-}
-
-TEST(ReplyRecord, FieldsAtTheirOffsets) {
-  reply_record r{};
-  std::strcpy(r.title, "Re: x\r");
-  std::strcpy(r.sub_name, "Main Board");
-  std::strcpy(r.tag, kReplyTag);
-  std::strcpy(r.replied_title, "x");
-  std::strcpy(r.replied_sender, "The Sysop");
-  const auto b = encode_reply(r);
-  const std::string s(reinterpret_cast<const char*>(b.data()), b.size());
-  ASSERT_EQ(s.size(), 337u);
-  EXPECT_EQ(field(s, 0, 81), "Re: x\r");
-  EXPECT_EQ(field(s, 81, 85), "Main Board");
-  EXPECT_EQ(field(s, 166, 9), "quillpak");
-  EXPECT_EQ(field(s, 175, 81), "x");
-  EXPECT_EQ(field(s, 256, 81), "The Sysop");
 }
 
 class ComposeTest : public ReaderTest {
@@ -129,7 +106,7 @@ TEST_F(ComposeTest, NoticesAndAborts) {
        {" CANNOT RESPOND TO PERSONAL E-MAIL WITH V3.0 (COMING SOON!)"}},
       {"both", "", 0, {kb::kEnter, kb::kEnter},
        {" NO EXTERNAL EDITOR DEFINED ", " CANNOT RESPOND TO PERSONAL E-MAIL WITH V3.0 (COMING SOON!)"}},
-      {"escape at the title", "sh ed.sh %1", 3, {0x1E61, kb::kEsc}, {}},
+      {"escape at the title", "sh ed.sh %1", 3, {kb::kLowerA, kb::kEsc}, {}},
   };
   for (const Case& c : cases) {
     h_.msg_count = static_cast<std::uint16_t>(c.count);

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "reader/msg_header.hpp"
+#include "reader/format/msg_header.hpp"
 
 namespace testing_format {
 

@@ -1,8 +1,5 @@
 #include "support/pc_fixture.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/pc/machine.hpp"
 #include "platform/pc/presenter.hpp"
 #include "platform/pc/process.hpp"
@@ -43,24 +40,19 @@ std::string text_at(int col, int row, int len) {
 
 std::string row_text(int row) { return text_at(0, row, pc::video::cols()); }
 
+std::string trimmed_text(int col, int row, int len) {
+  const std::string s = text_at(col, row, len);
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
 bool attrs_are(int col, int row, int len, std::uint8_t attr) {
   const std::uint8_t* p = cell(col, row);
   for (int i = 0; i < len; ++i, p += 2) {
     if (p[1] != attr) return false;
   }
   return true;
-}
-
-void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::string screen_bytes() {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "platform/pc/headless.hpp"
+#include "support/files.hpp"
 
 namespace testing_pc {
 
@@ -29,13 +29,11 @@ std::uint8_t attr_at(int col, int row);
 std::string text_at(int col, int row, int len);
 // A whole row, trailing blanks kept.
 std::string row_text(int row);
+// len characters from (col, row) without the blanks around them.
+std::string trimmed_text(int col, int row, int len);
 // True when all len cells from (col, row) have attribute attr.
 bool attrs_are(int col, int row, int len, std::uint8_t attr);
 // The displayed page as bytes (character, attribute, ...).
 std::string screen_bytes();
-
-// Whole files as bytes.
-void write_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
 
 }  // namespace testing_pc

@@ -13,8 +13,6 @@
 
 namespace testing_pc {
 
-std::string probe_path() { return std::string(QUILLPAK_BUILD_DIR) + "/probe"; }
-
 PtyTerminal::PtyTerminal(std::vector<std::string> argv) : PtyTerminal(std::move(argv), Options{}) {}
 
 PtyTerminal::PtyTerminal(std::vector<std::string> argv, Options options)
@@ -43,6 +41,7 @@ void PtyTerminal::start(const std::vector<std::string>& argv, const Options& opt
       }
     }
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execv(args[0], args.data());
     _exit(127);
   }

@@ -23,6 +23,7 @@ class PtyTerminal {
     int rows = 25, cols = 80;
     std::string term = "xterm-256color";
     std::vector<std::string> env;  // "NAME=value" sets, "NAME" unsets
+    std::string cwd;               // the program's current directory; ours when empty
   };
 
   // Starts argv[0] (a path) in a new pty.
@@ -79,8 +80,5 @@ class PtyTerminal {
   VtScreen screen_;
   std::string since_mark_;
 };
-
-// The probe tool of the build.
-std::string probe_path();
 
 }  // namespace testing_pc

@@ -2,16 +2,14 @@
 
 #include <unistd.h>
 
-
-#include "reader/app.hpp"
+#include "reader/reader_state.hpp"
 
 namespace testing_pc {
 
 void ReaderTest::SetUp() {
   WnTest::SetUp();
+  reader_reset_state();
   init_as_reader();
-  plain_mode = 0;
-  mouse_in_use = 0;
   old_cwd_ = std::filesystem::current_path();
   char tmpl[] = "/tmp/quillpak-reader-XXXXXX";
   dir_ = mkdtemp(tmpl);
@@ -24,6 +22,7 @@ void ReaderTest::TearDown() {
   std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(dir_, ec);
+  reader_reset_state();
   WnTest::TearDown();
 }
 

@@ -8,13 +8,6 @@
 
 namespace testing_pc {
 
-// Runs a program with an argument list; its exit status and standard output.
-struct CommandResult {
-  int status = -1;
-  std::string out;
-};
-CommandResult run_command(const std::vector<std::string>& argv);
-
 class TmuxSession {
  public:
   // command is a shell command line for the pane.

@@ -1,5 +1,6 @@
 #include "support/wn_fixture.hpp"
 
+#include "reader/library_settings.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace testing_pc {
@@ -15,11 +16,7 @@ void WnTest::TearDown() {
 }
 
 void WnTest::init_as_reader() {
-  wn_inactattr = 0x03;
-  wn_actattr = 0x01;
-  wn_tileattr = 0x0F;
-  wn_defbars = 2;
-  v_method = 1;
+  store_library_settings();
   wn_init();
 }
 

@@ -191,6 +191,8 @@ struct BadCall {
   const char* message;
 };
 
+void PrintTo(const BadCall& c, std::ostream* os) { *os << c.what; }
+
 class OutputBadCalls : public OutputTest, public ::testing::WithParamInterface<BadCall> {};
 
 TEST_P(OutputBadCalls, AreReportedAndChangeNothing) {

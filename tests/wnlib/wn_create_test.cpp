@@ -27,6 +27,8 @@ struct Geometry {
   int want_x, want_y, want_width, want_height, want_vsrows, want_vscols;
 };
 
+void PrintTo(const Geometry& c, std::ostream* os) { *os << c.what; }
+
 class CreateGeometry : public CreateTest, public ::testing::WithParamInterface<Geometry> {};
 
 TEST_P(CreateGeometry, ClampsToTheScreenAndTheVirtualScreen) {

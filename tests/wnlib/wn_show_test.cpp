@@ -364,6 +364,8 @@ struct BadShow {
   const char* message;
 };
 
+void PrintTo(const BadShow& c, std::ostream* os) { *os << c.what; }
+
 class ShowBadHandles : public ShowTest, public ::testing::WithParamInterface<BadShow> {};
 
 TEST_P(ShowBadHandles, AreReported) {

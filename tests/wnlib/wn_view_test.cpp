@@ -155,6 +155,8 @@ struct BadView {
   const char* message;
 };
 
+void PrintTo(const BadView& c, std::ostream* os) { *os << c.what; }
+
 class ViewBadCalls : public ViewTest, public ::testing::WithParamInterface<BadView> {};
 
 TEST_P(ViewBadCalls, AreReportedAndChangeNothing) {

@@ -8,7 +8,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "reader/msg_header.hpp"
+#include "reader/format/msg_header.hpp"
 
 namespace packet {
 namespace {

@@ -1,58 +1,35 @@
 #include "platform/extract/extract.hpp"
 
-#include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/extract/extract_names.hpp"
-
-extern char** environ;
+#include "support/archive_builder.hpp"
+#include "support/env_guard.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace fs = std::filesystem;
 namespace ex = pc::extract;
 
 namespace {
 
+using namespace testing_pc;
 using Names = std::vector<std::string>;
 
 // ---- files ----
-
-void write_bytes(const fs::path& p, std::string_view data) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
-std::string read_bytes(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Every name in dir, hidden ones too, sorted.
-Names listing(const fs::path& dir) {
-  Names names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 Names sorted(Names names) {
   std::sort(names.begin(), names.end());
@@ -84,212 +61,22 @@ std::string all_bytes() {
   return s + "\r\n\x1a";
 }
 
-// A variable set for one test and put back afterwards.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvGuard() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // ---- archives ----
 
-// Every fixture file's modification time: 2001-01-01 00:00:00 UTC, even
-// seconds as DOS times keep them.
-constexpr std::time_t stamp = 978307200;
+// Every fixture file's modification time, as the archive builder's.
+constexpr std::time_t stamp = kEntryTime;
 
-// Runs a program (the zip program) quietly; its exit status.
-int run_quietly(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// An entry for libarchive's writer or the byte-by-byte ZIP.
-struct Entry {
-  std::string name;
-  std::string data;
-  unsigned type = AE_IFREG;
-  std::string link;     // symbolic or hard link target
-  bool hard = false;    // link is a hard link
-  bool shrink = false;  // byte-by-byte ZIP: method 1 (shrinking)
-};
-
-enum class Format { zip, tar_gz, raw_zip };
-
-bool is_zip(Format f) { return f != Format::tar_gz; }
-
-void libarchive_write(const fs::path& path, Format format, const std::vector<Entry>& entries) {
-  archive* a = archive_write_new();
-  if (format == Format::zip) {
-    archive_write_set_format_zip(a);
-  } else {
-    archive_write_set_format_pax_restricted(a);
-    archive_write_add_filter_gzip(a);
-  }
-  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-  for (const Entry& e : entries) {
-    archive_entry* ae = archive_entry_new();
-    archive_entry_set_pathname(ae, e.name.c_str());
-    archive_entry_set_filetype(ae, e.type);
-    archive_entry_set_perm(ae, 0644);
-    archive_entry_set_mtime(ae, stamp, 0);
-    if (e.hard) {
-      archive_entry_set_hardlink(ae, e.link.c_str());
-    } else if (!e.link.empty()) {
-      archive_entry_set_symlink(ae, e.link.c_str());
-    }
-    archive_entry_set_size(ae, static_cast<la_int64_t>(e.data.size()));
-    ASSERT_EQ(archive_write_header(a, ae), ARCHIVE_OK) << e.name << archive_error_string(a);
-    if (!e.data.empty()) {
-      ASSERT_EQ(archive_write_data(a, e.data.data(), e.data.size()),
-                static_cast<la_ssize_t>(e.data.size()));
-    }
-    archive_entry_free(ae);
-  }
-  ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
-  archive_write_free(a);
-}
-
-std::uint32_t crc32(std::string_view data) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char c : data) {
-    crc ^= c;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// Shrinking with literal codes only: every byte a 9-bit code, low bit first.
-std::string shrink_literals(std::string_view data) {
-  std::string out;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (unsigned char c : data) {
-    bits |= static_cast<std::uint32_t>(c) << count;
-    count += 9;
-    while (count >= 8) {
-      out += static_cast<char>(bits & 0xFF);
-      bits >>= 8;
-      count -= 8;
-    }
-  }
-  if (count > 0) out += static_cast<char>(bits & 0xFF);
-  return out;
-}
-
-void put16(std::string& s, unsigned v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& s, std::uint32_t v) {
-  put16(s, v & 0xFFFF);
-  put16(s, v >> 16);
-}
-
-// A ZIP made byte by byte, "made by" Unix, for methods and modes that
-// neither the zip program nor libarchive's writer produce.
-std::string raw_zip(const std::vector<Entry>& entries) {
-  std::string out, central;
-  for (const Entry& e : entries) {
-    const std::string data = e.shrink ? shrink_literals(e.data) : e.data;
-    const unsigned method = e.shrink ? 1 : 0;
-    const auto offset = static_cast<std::uint32_t>(out.size());
-    const auto common = [&](std::string& s) {
-      put16(s, 10);      // version needed
-      put16(s, 0);       // flags
-      put16(s, method);  // method
-      put16(s, 0);       // time
-      put16(s, 0x21);    // date: 1980-01-01
-      put32(s, crc32(e.data));
-      put32(s, static_cast<std::uint32_t>(data.size()));
-      put32(s, static_cast<std::uint32_t>(e.data.size()));
-      put16(s, static_cast<unsigned>(e.name.size()));
-      put16(s, 0);  // extra field length
-    };
-    put32(out, 0x04034b50);
-    common(out);
-    out += e.name + data;
-    put32(central, 0x02014b50);
-    put16(central, (3u << 8) | 20);  // made by Unix
-    common(central);
-    put16(central, 0);  // comment length
-    put16(central, 0);  // disk
-    put16(central, 0);  // internal attributes
-    put32(central, (e.type | 0644u) << 16);
-    put32(central, offset);
-    central += e.name;
-  }
-  const auto central_offset = static_cast<std::uint32_t>(out.size());
-  out += central;
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, static_cast<unsigned>(entries.size()));
-  put16(out, static_cast<unsigned>(entries.size()));
-  put32(out, static_cast<std::uint32_t>(central.size()));
-  put32(out, central_offset);
-  put16(out, 0);
-  return out;
-}
-
-void make_archive(const fs::path& path, Format format, const std::vector<Entry>& entries) {
-  if (format == Format::raw_zip) {
-    write_bytes(path, raw_zip(entries));
-  } else {
-    libarchive_write(path, format, entries);
-  }
-}
-
-// Patches the uncompressed size of the first entry (local and central
-// headers) of a ZIP.
-void declare_size(std::string& zip, std::uint32_t size) {
-  const auto patch = [&](std::size_t at) {
-    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
-  };
-  patch(zip.find("PK\x03\x04") + 22);
-  patch(zip.find("PK\x01\x02") + 24);
-}
+bool is_zip(Format f) { return f == Format::zip || f == Format::raw_zip; }
 
 const char* mode_name(bool forced) { return forced ? "through unzip" : "through libarchive"; }
 
 class Extract : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int serial = 0;
-    root_ = fs::temp_directory_path() /
-            ("qpx-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "in" / "stage");
     fs::create_directories(dest());
   }
-  void TearDown() override {
-    ex::force_fallback(false);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { ex::force_fallback(false); }
 
   fs::path in(const std::string& name) const { return root_ / "in" / name; }
   fs::path out() const { return root_ / "out"; }
@@ -309,18 +96,18 @@ class Extract : public ::testing::Test {
   fs::path zip_of(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
                   const std::vector<std::string>& options = {}, mode_t perm = 0644) {
     const fs::path archive = in(name);
-    std::vector<std::string> args{"zip", "-q", "-X", "-j"};
+    std::vector<std::string> args{"-j"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(archive);
     for (const auto& [file, data] : files) {
       const fs::path staged = root_ / "in" / "stage" / file;
-      write_bytes(staged, data);
+      write_file(staged, data);
       chmod(staged.c_str(), perm);
       const timespec times[2] = {{stamp, 0}, {stamp, 0}};
       utimensat(AT_FDCWD, staged.c_str(), times, 0);
       args.push_back(staged);
     }
-    EXPECT_EQ(run_quietly(args), 0) << "zip " << name;
+    EXPECT_EQ(run_zip(root_ / "in", args), 0) << "zip " << name;
     return archive;
   }
 
@@ -331,7 +118,7 @@ class Extract : public ::testing::Test {
     EXPECT_FALSE(any_link_under(out()));
   }
 
-  fs::path root_;
+  ScratchDir root_{"qpx"};
 };
 
 // ---- good archives ----
@@ -356,12 +143,12 @@ TEST_F(Extract, GoodArchivesKeepEveryByte) {
        [&] { return zip_of("stored.qz1", files, {"-0"}, 0600); }},
       {"libarchive zip", Format::zip,
        [&] {
-         libarchive_write(in("la.qz1"), Format::zip, entries);
+         EXPECT_TRUE(write_archive(in("la.qz1"), Format::zip, entries));
          return in("la.qz1");
        }},
       {"libarchive tar.gz", Format::tar_gz,
        [&] {
-         libarchive_write(in("la.tgz"), Format::tar_gz, entries);
+         EXPECT_TRUE(write_archive(in("la.tgz"), Format::tar_gz, entries));
          return in("la.tgz");
        }},
   };
@@ -385,7 +172,7 @@ TEST_F(Extract, GoodArchivesKeepEveryByte) {
       EXPECT_EQ(sorted(r.files), expected);
       EXPECT_EQ(listing(dest()), expected);  // no temporary or private names left
       for (const auto& [name, data] : files) {
-        EXPECT_EQ(read_bytes(dest() / name), data) << name;
+        EXPECT_EQ(read_file(dest() / name), data) << name;
         struct stat st {};
         ASSERT_EQ(lstat((dest() / name).c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -397,29 +184,39 @@ TEST_F(Extract, GoodArchivesKeepEveryByte) {
   }
 }
 
-TEST_F(Extract, AnEarlierFileIsReplacedOnlyByACompleteOne) {
-  write_bytes(dest() / "tidepost.msg", "OLD");
+// Only the work file replaces an earlier file, and one that fails its
+// check replaces it too: what was read of it is kept, and said so.
+TEST_F(Extract, TheWorkFileReplacesAnEarlierOneAndIsKeptWhenDamaged) {
   std::string good = raw_zip({{"tidepost.msg", "new messages, all of them"}});
-  write_bytes(in("good.qz1"), good);
+  write_file(in("good.qz1"), good);
   std::string bad = good;
   bad[good.find("all of them")] ^= 0x20;  // stored data no longer matches its CRC
-  write_bytes(in("bad.qz1"), bad);
+  write_file(in("bad.qz1"), bad);
+  const ex::Options work{.work_file = "tidepost.msg"};
 
   for (bool forced : {false, true}) {
     SCOPED_TRACE(mode_name(forced));
     ex::force_fallback(forced);
-    write_bytes(dest() / "tidepost.msg", "OLD");
-    ex::Result r = extract(in("good.qz1"));
+    write_file(dest() / "tidepost.msg", "OLD");
+    ex::Result r = ex::packet(in("good.qz1"), dest(), {}, work);
     EXPECT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(read_bytes(dest() / "tidepost.msg"), "new messages, all of them");
+    EXPECT_FALSE(r.work_file_damaged);
+    EXPECT_EQ(read_file(dest() / "tidepost.msg"), "new messages, all of them");
 
-    write_bytes(dest() / "tidepost.msg", "OLD");
-    r = extract(in("bad.qz1"));
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.reason, "damaged archive");
-    EXPECT_TRUE(r.files.empty());
-    EXPECT_EQ(read_bytes(dest() / "tidepost.msg"), "OLD");
+    write_file(dest() / "tidepost.msg", "OLD");
+    r = ex::packet(in("bad.qz1"), dest(), {}, work);
+    EXPECT_TRUE(r.ok) << r.reason;
+    EXPECT_TRUE(r.work_file_damaged);
+    EXPECT_EQ(r.work_file_damage, "failed its check, 25 bytes kept");
+    EXPECT_EQ(r.files, Names{"tidepost.msg"});
+    EXPECT_EQ(read_file(dest() / "tidepost.msg"), "new messages, All of them");
     EXPECT_EQ(listing(dest()), Names{"tidepost.msg"});
+
+    write_file(dest() / "tidepost.msg", "OLD");
+    r = extract(in("good.qz1"));  // no work file named: nothing is replaced
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "entry refused: tidepost.msg (a file of that name is there already)");
+    EXPECT_EQ(read_file(dest() / "tidepost.msg"), "OLD");
     expect_contained();
   }
 }
@@ -455,7 +252,7 @@ TEST_F(Extract, HostileEntriesAreRefusedAndNothingEscapes) {
       std::vector<Entry> entries{c.entry};
       if (!alone) entries.push_back({"tidepost.msg", messages});
       const fs::path archive = in("hostile" + std::to_string(n++));
-      make_archive(archive, c.format, entries);
+      ASSERT_TRUE(write_archive(archive, c.format, entries));
       for (bool forced : {false, true}) {
         if (forced && !is_zip(c.format)) continue;
         SCOPED_TRACE(c.refused + (alone ? ", alone, " : ", with tidepost.msg, ") +
@@ -474,7 +271,7 @@ TEST_F(Extract, HostileEntriesAreRefusedAndNothingEscapes) {
           EXPECT_EQ(r.reason, "");
           EXPECT_EQ(r.files, Names{"tidepost.msg"});
           EXPECT_EQ(listing(dest()), Names{"tidepost.msg"});
-          EXPECT_EQ(read_bytes(dest() / "tidepost.msg"), messages);
+          EXPECT_EQ(read_file(dest() / "tidepost.msg"), messages);
         }
         expect_contained();
       }
@@ -483,10 +280,10 @@ TEST_F(Extract, HostileEntriesAreRefusedAndNothingEscapes) {
 }
 
 TEST_F(Extract, DirectoriesAreSkippedUnlessTheyShadowAFile) {
-  libarchive_write(in("dirs.qz1"), Format::zip,
-                   {{"tidepost.msg/", "", AE_IFDIR},
-                    {"sub/", "", AE_IFDIR},
-                    {"tidepost.msg", "messages"}});
+  ASSERT_TRUE(write_archive(in("dirs.qz1"), Format::zip,
+                            {{"tidepost.msg/", "", AE_IFDIR},
+                             {"sub/", "", AE_IFDIR},
+                             {"tidepost.msg", "messages"}}));
   for (bool forced : {false, true}) {
     SCOPED_TRACE(mode_name(forced));
     clear_dest();
@@ -496,17 +293,17 @@ TEST_F(Extract, DirectoriesAreSkippedUnlessTheyShadowAFile) {
     EXPECT_EQ(r.files, Names{"tidepost.msg"});
     EXPECT_EQ(r.refused, Names{"tidepost.msg/ (directory of the same name as a file)"});
     EXPECT_EQ(listing(dest()), Names{"tidepost.msg"});
-    EXPECT_EQ(read_bytes(dest() / "tidepost.msg"), "messages");
+    EXPECT_EQ(read_file(dest() / "tidepost.msg"), "messages");
     expect_contained();
   }
 }
 
 TEST_F(Extract, TheFirstOfRepeatedNamesWinsWhateverTheCase) {
-  libarchive_write(in("dups.qz1"), Format::zip,
-                   {{"tidepost.msg", "first"},
-                    {"tidepost.msg", "second"},
-                    {"TIDEPOST.MSG", "third"},
-                    {"./tidepost.msg", "fourth"}});
+  ASSERT_TRUE(write_archive(in("dups.qz1"), Format::zip,
+                            {{"tidepost.msg", "first"},
+                             {"tidepost.msg", "second"},
+                             {"TIDEPOST.MSG", "third"},
+                             {"./tidepost.msg", "fourth"}}));
   for (bool forced : {false, true}) {
     SCOPED_TRACE(mode_name(forced));
     clear_dest();
@@ -517,7 +314,7 @@ TEST_F(Extract, TheFirstOfRepeatedNamesWinsWhateverTheCase) {
     EXPECT_EQ(r.refused, (Names{"tidepost.msg (duplicate name)", "TIDEPOST.MSG (duplicate name)",
                                 "./tidepost.msg (duplicate name)"}));
     EXPECT_EQ(listing(dest()), Names{"tidepost.msg"});
-    EXPECT_EQ(read_bytes(dest() / "tidepost.msg"), "first");
+    EXPECT_EQ(read_file(dest() / "tidepost.msg"), "first");
   }
 }
 
@@ -555,22 +352,22 @@ TEST_F(Extract, NamesHeldByDirectoriesOrLinksAreNeverFollowed) {
       {"directory",
        [](const fs::path& p) {
          fs::create_directory(p);
-         write_bytes(p / "keep", "kept");
+         write_file(p / "keep", "kept");
        },
        [](const fs::path& p) {
          EXPECT_TRUE(fs::is_directory(fs::symlink_status(p)));
          EXPECT_EQ(listing(p), Names{"keep"});
-         EXPECT_EQ(read_bytes(p / "keep"), "kept");
+         EXPECT_EQ(read_file(p / "keep"), "kept");
        }},
       {"link to a file outside",
        [&](const fs::path& p) {
-         write_bytes(outside, "original");
+         write_file(outside, "original");
          fs::create_symlink(outside, p);
        },
        [&](const fs::path& p) {
          EXPECT_TRUE(fs::is_symlink(p));
          EXPECT_EQ(fs::read_symlink(p), outside);
-         EXPECT_EQ(read_bytes(outside), "original");
+         EXPECT_EQ(read_file(outside), "original");
        }},
       {"dangling link",
        [&](const fs::path& p) { fs::create_symlink(missing, p); },
@@ -609,7 +406,7 @@ TEST_F(Extract, ThePacketItselfIsNeverReplaced) {
     EXPECT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(r.files, Names{"tidepost.msg"});
     EXPECT_EQ(r.refused, Names{"MAIL.QZ1 (the packet itself has that name)"});
-    EXPECT_EQ(read_bytes(dest() / "MAIL.QZ1"), read_bytes(built));
+    EXPECT_EQ(read_file(dest() / "MAIL.QZ1"), read_file(built));
   }
 }
 
@@ -618,8 +415,8 @@ TEST_F(Extract, ThePacketItselfIsNeverReplaced) {
 TEST_F(Extract, BrokenArchivesFailWithAReason) {
   const fs::path good =
       zip_of("good.qz1", {{"tidepost.msg", noise(64 * 1024, 3)}, {"CONTROL.DAT", "x"}});
-  const std::string bytes = read_bytes(good);
-  std::string lying = read_bytes(zip_of("lying.qz1", {{"big.txt", std::string(50000, 'a')}}));
+  const std::string bytes = read_file(good);
+  std::string lying = read_file(zip_of("lying.qz1", {{"big.txt", std::string(50000, 'a')}}));
   declare_size(lying, 10);
   std::string short_data = lying;
   declare_size(short_data, 60000);
@@ -630,32 +427,32 @@ TEST_F(Extract, BrokenArchivesFailWithAReason) {
     const char* label;
     std::function<void(const fs::path&)> make;
     std::string reason;
-    std::string reason_through_unzip;  // when unzip's run tells it differently
   } const cases[] = {
-      {"text file", [](const fs::path& p) { write_bytes(p, "Hello, this is not a packet.\r\n"); },
+      {"text file", [](const fs::path& p) { write_file(p, "Hello, this is not a packet.\r\n"); },
        "not an archive"},
-      {"empty file", [](const fs::path& p) { write_bytes(p, ""); }, "not an archive"},
+      {"empty file", [](const fs::path& p) { write_file(p, ""); }, "not an archive"},
       {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "not an archive"},
       {"missing file", [](const fs::path&) {}, "cannot open the packet: No such file or directory"},
-      {"cut in half", [&](const fs::path& p) { write_bytes(p, bytes.substr(0, bytes.size() / 2)); },
+      {"cut in half", [&](const fs::path& p) { write_file(p, bytes.substr(0, bytes.size() / 2)); },
        "damaged archive"},
       {"cut at the central directory",
-       [&](const fs::path& p) { write_bytes(p, bytes.substr(0, bytes.find("PK\x01\x02"))); },
+       [&](const fs::path& p) { write_file(p, bytes.substr(0, bytes.find("PK\x01\x02"))); },
        "damaged archive"},
       {"cut inside the central directory",
-       [&](const fs::path& p) { write_bytes(p, bytes.substr(0, bytes.find("PK\x01\x02") + 30)); },
+       [&](const fs::path& p) { write_file(p, bytes.substr(0, bytes.find("PK\x01\x02") + 30)); },
        "damaged archive"},
-      {"data larger than declared", [&](const fs::path& p) { write_bytes(p, lying); },
+      {"data larger than declared", [&](const fs::path& p) { write_file(p, lying); },
        "damaged archive"},
-      {"data smaller than declared", [&](const fs::path& p) { write_bytes(p, short_data); },
+      {"data smaller than declared", [&](const fs::path& p) { write_file(p, short_data); },
        "damaged archive"},
-      {"4 GiB declared", [&](const fs::path& p) { write_bytes(p, huge); }, "damaged archive",
+      {"4 GiB declared", [&](const fs::path& p) { write_file(p, huge); },
        "packet too large (limit 1 GiB)"},
-      {"empty archive", [&](const fs::path& p) { libarchive_write(p, Format::zip, {}); },
+      {"empty archive", [&](const fs::path& p) { ASSERT_TRUE(write_archive(p, Format::zip, {})); },
        "packet holds no files"},
       {"directories only",
        [&](const fs::path& p) {
-         libarchive_write(p, Format::zip, {{"sub/", "", AE_IFDIR}, {"sub/deeper/", "", AE_IFDIR}});
+         ASSERT_TRUE(
+             write_archive(p, Format::zip, {{"sub/", "", AE_IFDIR}, {"sub/deeper/", "", AE_IFDIR}}));
        },
        "packet holds no files"},
   };
@@ -669,8 +466,7 @@ TEST_F(Extract, BrokenArchivesFailWithAReason) {
       ex::force_fallback(forced);
       const ex::Result r = extract(archive);
       EXPECT_FALSE(r.ok);
-      EXPECT_EQ(r.reason,
-                forced && !c.reason_through_unzip.empty() ? c.reason_through_unzip : c.reason);
+      EXPECT_EQ(r.reason, c.reason);
       EXPECT_TRUE(r.files.empty());
       EXPECT_TRUE(listing(dest()).empty());
       expect_contained();
@@ -689,9 +485,9 @@ TEST_F(Extract, TheByteLimitStopsAndLeavesNoPartialFile) {
     Names files;
     std::string reason;
   } const cases[] = {
-      {3000, {"a.dat"}, "packet too large (limit 3000 bytes)"},
-      {1024, {"a.dat"}, "packet too large (limit 1 KiB)"},
-      {6009, {"a.dat", "b.dat"}, "packet too large (limit 6009 bytes)"},
+      {3000, {}, "packet too large (limit 3000 bytes)"},  // the declared sizes, read first
+      {1024, {}, "packet too large (limit 1 KiB)"},
+      {6009, {}, "packet too large (limit 6009 bytes)"},
       {999, {}, "packet too large (limit 999 bytes)"},
       {6010, {"a.dat", "b.dat", "c.dat"}, ""},  // exactly the limit
   };
@@ -728,19 +524,19 @@ TEST_F(Extract, TheEntryLimitStopsTheExtraction) {
 
 TEST_F(Extract, ShrunkEntriesGoThroughUnzip) {
   const std::string messages = all_bytes() + "Shrunk by an old packer.\r\n";
-  write_bytes(in("old.qz1"), raw_zip({{"plain.dat", "stored"},
-                                      {"tidepost.msg", messages, AE_IFREG, "", false, true}}));
+  write_file(in("old.qz1"), raw_zip({{"plain.dat", "stored"},
+                                      {.name = "tidepost.msg", .data = messages, .shrink = true}}));
   const ex::Result r = extract(in("old.qz1"));
   EXPECT_TRUE(r.ok) << r.reason;
   EXPECT_EQ(sorted(r.files), (Names{"plain.dat", "tidepost.msg"}));
-  EXPECT_EQ(read_bytes(dest() / "tidepost.msg"), messages);
-  EXPECT_EQ(read_bytes(dest() / "plain.dat"), "stored");
+  EXPECT_EQ(read_file(dest() / "tidepost.msg"), messages);
+  EXPECT_EQ(read_file(dest() / "plain.dat"), "stored");
   EXPECT_EQ(listing(dest()), (Names{"plain.dat", "tidepost.msg"}));  // private directory gone
   expect_contained();
 }
 
 TEST_F(Extract, WithoutAnUnzipProgramTheFallbackFails) {
-  write_bytes(in("old.qz1"), raw_zip({{"tidepost.msg", "shrunk", AE_IFREG, "", false, true}}));
+  write_file(in("old.qz1"), raw_zip({{.name = "tidepost.msg", .data = "shrunk", .shrink = true}}));
   const fs::path plain = zip_of("plain.qz1", {{"tidepost.msg", "deflated"}});
   const fs::path empty_bin = root_ / "in" / "bin";
   fs::create_directory(empty_bin);
@@ -749,7 +545,7 @@ TEST_F(Extract, WithoutAnUnzipProgramTheFallbackFails) {
   const fs::path planted = root_ / "in" / "planted";
   const fs::path ran = root_ / "in" / "ran";
   fs::create_directory(planted);
-  write_bytes(planted / "unzip", "#!/bin/sh\ntouch '" + ran.string() + "'\n");
+  write_file(planted / "unzip", "#!/bin/sh\ntouch '" + ran.string() + "'\n");
   chmod((planted / "unzip").c_str(), 0755);
   EnvGuard path("PATH", empty_bin.string() + ":" +
                             fs::relative(planted, fs::current_path()).string() + ":");
@@ -785,7 +581,7 @@ TEST_F(Extract, UnzipRunsWithinTheDeclaredSizes) {
   const fs::path bin = root_ / "in" / "bin";
   const fs::path runs = root_ / "in" / "runs";
   fs::create_directory(bin);
-  write_bytes(bin / "unzip", "#!/bin/sh\n"
+  write_file(bin / "unzip", "#!/bin/sh\n"
                              "grep '^Max file size' /proc/self/limits >> '" + runs.string() + "'\n"
                              "echo \"$@\" >> '" + runs.string() + "'\n"
                              "exec " + real_unzip + " \"$@\"\n");
@@ -800,7 +596,7 @@ TEST_F(Extract, UnzipRunsWithinTheDeclaredSizes) {
   EXPECT_EQ(r.files, (Names{"a.dat", "b.dat", "c.dat"}));
   // Two files of up to 200 bytes fit in 6000; the third, 5000 bytes, only
   // after them, alone.
-  std::istringstream lines(read_bytes(runs));
+  std::istringstream lines(read_file(runs));
   std::vector<std::string> limits, args;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("Max file size")) {
@@ -832,7 +628,7 @@ TEST_F(Extract, UnzipTakesNamesLiterallyAndNoOptionsFromTheEnvironment) {
   Names names;
   for (const auto& [name, data] : files) {
     names.push_back(name);
-    EXPECT_EQ(read_bytes(dest() / name), data) << name;
+    EXPECT_EQ(read_file(dest() / name), data) << name;
   }
   EXPECT_EQ(sorted(r.files), sorted(names));
   EXPECT_EQ(listing(dest()), sorted(names));

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "reader/reply.hpp"
+#include "reader/format/body_markup.hpp"
 #include "support/format_fixture.hpp"
 
 using namespace testing_format;

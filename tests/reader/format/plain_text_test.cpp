@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "reader/body.hpp"
-#include "reader/message_file.hpp"
+#include "reader/commands.hpp"
 #include "reader/reader_screen.hpp"
+#include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 #include "support/format_fixture.hpp"
 
@@ -75,7 +76,7 @@ TEST_F(HeaderBoxTest, SplitBodyFindsWhatTheHeaderBoxShows) {
     char name_line[kTextBuffer] = "";
     show_message_header(h, span_of(c.body), name_line);
     const body_lines got = split_body(span_of(c.body));
-    EXPECT_EQ(static_cast<std::size_t>(body_pos), got.date_end) << c.body;
+    EXPECT_EQ(static_cast<std::size_t>(reader_state.body_pos), got.date_end) << c.body;
     auto shown = [](int row) {
       std::string t = text_at(9, row, 60);
       return t.substr(0, t.find_last_not_of(' ') + 1);

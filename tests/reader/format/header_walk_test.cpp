@@ -1,4 +1,4 @@
-#include "reader/header_walk.hpp"
+#include "reader/format/header_walk.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

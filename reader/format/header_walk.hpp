@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/pc/file.hpp"
-#include "reader/msg_header.hpp"
+#include "reader/format/msg_header.hpp"
 
 class HeaderWalk {
  public:

@@ -1,5 +1,5 @@
 // Headers of the message file out of large blocks.
-#include "reader/header_walk.hpp"
+#include "reader/format/header_walk.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // Header records of the message file.
-#include "reader/msg_header.hpp"
+#include "reader/format/msg_header.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +38,9 @@ std::array<std::uint8_t, kHeaderBytes> encode_header(const msg_header& h) {
   std::array<std::uint8_t, kHeaderBytes> b{};
   std::memcpy(b.data(), h.title, strnlen(h.title, kTitleField));
   std::memcpy(b.data() + kTitleField, h.sub_name, strnlen(h.sub_name, kSubNameField));
-  for (int i = 0; i < 4; ++i) b[kBodyLengthAt + i] = static_cast<std::uint8_t>(h.body_length >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) {
+    b[kBodyLengthAt + i] = static_cast<std::uint8_t>(h.body_length >> (8 * i));
+  }
   b[kNumberAt] = static_cast<std::uint8_t>(h.msg_number);
   b[kNumberAt + 1] = static_cast<std::uint8_t>(h.msg_number >> 8);
   b[kCountAt] = static_cast<std::uint8_t>(h.msg_count);

@@ -1,0 +1,31 @@
+// The reader's state for the whole run, in one struct: the program-wide
+// flags, the menu's item, the message loop's position and the saved screen.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "reader/commands.hpp"
+
+// The whole 80 x 25 text screen, character and attribute bytes.
+constexpr int kScreenSaveBytes = 80 * 25 * 2;
+
+struct ReaderState {
+  // 1 when /A asked for plain output: none of the program's own escapes.
+  std::int16_t plain_mode = 0;
+  // 1 while the program uses the mouse.
+  std::int16_t mouse_in_use = 0;
+  // The highlighted main-menu item, 1-4.
+  std::int16_t menu_item = 1;
+  // Index of the next body byte to render; set by the header display.
+  std::int64_t body_pos = 0;
+  // Sub of the message last read, and the offset of its first header.
+  char current_sub[kTextBuffer] = {};
+  std::int64_t sub_start = 0;
+  // What an overlay covers, put back when it closes.
+  std::array<std::uint8_t, kScreenSaveBytes> screen_save{};
+};
+
+extern ReaderState reader_state;
+
+// Everything as when the program is loaded; the twin of wn_reset_state.
+void reader_reset_state();

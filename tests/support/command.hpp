@@ -1,0 +1,19 @@
+// Runs a program to its end: its exit status and standard output. Its
+// standard input is /dev/null and its standard error is dropped.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_pc {
+
+struct CommandResult {
+  int status = -1;  // the exit status (127: it could not run); -1 when a signal ended it
+  std::string out;
+};
+
+// argv[0] is looked up in PATH; the program runs in dir (ours when empty).
+CommandResult run_command(const std::vector<std::string>& argv,
+                          const std::filesystem::path& dir = {});
+
+}  // namespace testing_pc

@@ -1,0 +1,25 @@
+#include "support/program_files.hpp"
+
+#include <string>
+
+#include "support/files.hpp"
+#include "tools/packet/packet_builder.hpp"
+
+namespace testing_pc {
+
+bool write_packet(const std::filesystem::path& path, std::string_view description) {
+  return packet::write_zip(path.string(), {{"tidepost.msg", packet::message_file(
+                                                                packet::parse_description(description))}});
+}
+
+void write_config_file(const std::filesystem::path& path, std::string_view packet_dir,
+                       std::string_view delete_after, std::string_view editor) {
+  std::string text;
+  for (std::string_view line : {packet_dir, delete_after, editor}) {
+    text += line;
+    text += "\r\n";
+  }
+  write_file(path, text);
+}
+
+}  // namespace testing_pc
