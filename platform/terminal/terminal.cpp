@@ -35,7 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint16_t kCtrlZ = 0x2C1A;
+constexpr std::uint8_t kSuspendByte = 0x1A;  // Ctrl-Z
 
 constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
@@ -162,8 +162,9 @@ bool TerminalPresenter::deliver() {
 // signal) stops the program as the suspend key stops other programs.
 void TerminalPresenter::take_suspend_key() {
   std::vector<InputEvent>& q = delivery_.queue();
-  const auto kept = std::remove_if(q.begin(), q.end(), [](const InputEvent& e) {
-    return e.kind == InputEvent::Key && e.code == kCtrlZ;
+  const std::uint16_t ctrl_z = keyboard::code_for_ascii(kSuspendByte);
+  const auto kept = std::remove_if(q.begin(), q.end(), [ctrl_z](const InputEvent& e) {
+    return e.kind == InputEvent::Key && e.code == ctrl_z;
   });
   if (kept == q.end()) return;
   q.erase(kept, q.end());

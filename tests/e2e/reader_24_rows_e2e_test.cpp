@@ -4,28 +4,21 @@
 // where the mouse is.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "support/pty_terminal.hpp"
-#include "tools/packet/packet_builder.hpp"
-
-namespace fs = std::filesystem;
+#include "support/program_test.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-using testing_pc::PtyTerminal;
+using namespace testing_pc;
 
-constexpr auto kWait = 10s;
+// The menu's descriptions of its items.
 constexpr const char* kReadDesc = " Read Messages From A Bulletin Board System ";
 constexpr const char* kConfDesc = " Configure Quillpak For Use On Your System ";
-constexpr const char* kLeftKey = "\x1b[D";
 constexpr const char* kExitDesc = " Quit Quillpak To DOS ";
+constexpr std::chrono::seconds kWait{10};
 
 const char kMessages[] = R"(sub Main Board
 title: First of two
@@ -40,45 +33,32 @@ date: 01/02/92 18:30
 end
 )";
 
-class Reader24Rows : public testing::Test {
+class Reader24Rows : public ProgramTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quillpak-24-rows-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "packets");
-    ASSERT_TRUE(packet::write_zip((dir_ / "packets" / "MAIL.QZ1").string(),
-                                  {{"tidepost.msg", packet::message_file(packet::parse_description(kMessages))}}));
-    std::ofstream(dir_ / "quillpak.cfg", std::ios::binary) << packets() << "\r\nN\r\ntrue %1\r\n";
+    std::filesystem::create_directories(dir() / "packets");
+    ASSERT_TRUE(write_packet(dir() / "packets" / "MAIL.QZ1", kMessages));
+    write_config(packets(), "N", "true %1");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string packets() const { return (dir_ / "packets").string() + "/"; }
-
-  std::unique_ptr<PtyTerminal> start() {
-    PtyTerminal::Options o;
-    o.rows = 24;
-    o.env = {"QUILLPAK_CFG=" + (dir_ / "quillpak.cfg").string()};
-    const std::string cmd = "cd '" + dir_.string() + "' && exec '" + std::string(QUILLPAK_BUILD_DIR) + "/quillpak'";
-    return std::make_unique<PtyTerminal>(std::vector<std::string>{"/bin/sh", "-c", cmd}, o);
-  }
+  std::string packets() const { return (dir() / "packets").string() + "/"; }
   static bool row_has(const PtyTerminal& t, int r, std::string_view text) {
     return t.screen().row_text(r).find(text) != std::string::npos;
   }
   static bool wait_row(PtyTerminal& t, int r, std::string_view text) {
     return t.wait_until([&] { return row_has(t, r, text); }, kWait);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(Reader24Rows, TitleMenuReaderAndAPromptAllShow) {
-  auto t = start();
+  PtyTerminal::Options o;
+  o.rows = 24;
+  auto t = start({}, o);
   // The title: blank rows at both edges, the bottom one goes.
   ASSERT_TRUE(wait_row(*t, 9, "OFF-LINE Mail Reader For")) << t->screen().text();
   EXPECT_FALSE(t->screen().contains("Please make the terminal"));
 
   // The menu: a border at both edges, the bottom one (the version) goes.
-  t->send(" ");
+  t->send(keys::kSpace);
   ASSERT_TRUE(t->wait_for_text(kReadDesc, kWait)) << t->screen().text();
   EXPECT_TRUE(row_has(*t, 0, " MAIN MENU ")) << t->screen().text();
   EXPECT_TRUE(row_has(*t, 1, " READ MESSAGES ")) << t->screen().text();
@@ -88,9 +68,9 @@ TEST_F(Reader24Rows, TitleMenuReaderAndAPromptAllShow) {
   EXPECT_FALSE(t->screen().contains("Quillpak v3.0")) << "the bottom border is left out";
 
   // The reader: its top border goes, the hint line stays on the last row.
-  t->send("\r");
+  t->send(keys::kEnter);
   ASSERT_TRUE(t->wait_for_text(" Select Packet to Read/ ESC to Abort ", kWait)) << t->screen().text();
-  t->send("\r");
+  t->send(keys::kEnter);
   ASSERT_TRUE(wait_row(*t, 23, "Use Arrow Keys To Scroll")) << t->screen().text();
   EXPECT_TRUE(row_has(*t, 0, "Sub Name: Main Board")) << t->screen().text();
   EXPECT_TRUE(row_has(*t, 1, "1/2: First of two"));
@@ -106,16 +86,16 @@ TEST_F(Reader24Rows, TitleMenuReaderAndAPromptAllShow) {
   EXPECT_NE(t->screen().cell(40, 11).bg, 7);
   EXPECT_NE(t->screen().cell(40, 13).bg, 7);
 
-  t->send("\r");
+  t->send(keys::kEnter);
   ASSERT_TRUE(wait_row(*t, 1, "2/2: Second of two")) << t->screen().text();
   EXPECT_TRUE(row_has(*t, 23, "Use Arrow Keys To Scroll"));
   t->send("q");
   ASSERT_TRUE(t->wait_for_text(" MAIN MENU ", kWait)) << t->screen().text();
 
   // An option prompt: typed text shows in its field, where the cursor is.
-  t->send(kLeftKey);
+  t->send(keys::kLeftCsi);
   ASSERT_TRUE(t->wait_for_text(kConfDesc, kWait));
-  t->send("\r");
+  t->send(keys::kEnter);
   ASSERT_TRUE(t->wait_for_text("Directory Where Your Mail Packets Reside", kWait)) << t->screen().text();
   t->send("/tmp");
   ASSERT_TRUE(t->wait_until([&] { return t->screen().cursor().visible && row_has(*t, t->screen().cursor().row, "/tmp"); },
@@ -128,10 +108,10 @@ TEST_F(Reader24Rows, TitleMenuReaderAndAPromptAllShow) {
   t->send("true %1\r");
   ASSERT_TRUE(t->wait_until([&] { return !t->screen().contains("CONFIGURATION OPTIONS"); }, kWait));
 
-  t->send(kLeftKey);
-  t->send(kLeftKey);
+  t->send(keys::kLeftCsi);
+  t->send(keys::kLeftCsi);
   ASSERT_TRUE(t->wait_for_text(kExitDesc, kWait)) << t->screen().text();
-  t->send("\r");
+  t->send(keys::kEnter);
   const auto status = t->wait_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);

@@ -1,22 +1,18 @@
 // A body that takes long to render: the hint the reader paints for the wait
 // reaches the terminal before the body's own screen does.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "support/pty_terminal.hpp"
-#include "tools/packet/packet_builder.hpp"
+#include "support/program_test.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_pc::PtyTerminal;
+using namespace testing_pc;
 
 constexpr auto kWait = 30s;
 
@@ -27,33 +23,27 @@ std::string huge_message() {
   return d + "end\n";
 }
 
-TEST(ReaderProgress, TheHintOfALongRenderIsSentBeforeTheBody) {
-  const fs::path dir = fs::temp_directory_path() / ("quillpak-progress-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "packets");
-  ASSERT_TRUE(packet::write_zip((dir / "packets" / "BIG.QZ1").string(),
-                                {{"tidepost.msg", packet::message_file(packet::parse_description(huge_message()))}}));
-  std::ofstream(dir / "quillpak.cfg", std::ios::binary) << (dir / "packets").string() << "/\r\nN\r\ntrue %1\r\n";
+class ReaderProgress : public ProgramTest {};
 
-  PtyTerminal::Options o;
-  o.env = {"QUILLPAK_CFG=" + (dir / "quillpak.cfg").string()};
-  const std::string cmd = "cd '" + dir.string() + "' && exec '" + std::string(QUILLPAK_BUILD_DIR) + "/quillpak'";
-  PtyTerminal t({"/bin/sh", "-c", cmd}, o);
-  ASSERT_TRUE(t.wait_for_text("OFF-LINE Mail Reader For", kWait)) << t.screen().text();
-  t.send(" ");
-  ASSERT_TRUE(t.wait_for_text(" MAIN MENU ", kWait));
-  t.send("\r");
-  ASSERT_TRUE(t.wait_for_text("BIG.QZ1", kWait)) << t.screen().text();
-  t.pump(50);
-  t.mark();
-  t.send("\r");
-  ASSERT_TRUE(t.wait_for_text("Use Arrow Keys To Scroll", kWait)) << t.screen().text();
-  const std::string& out = t.output_since_mark();
+TEST_F(ReaderProgress, TheHintOfALongRenderIsSentBeforeTheBody) {
+  fs::create_directories(dir() / "packets");
+  ASSERT_TRUE(write_packet(dir() / "packets" / "BIG.QZ1", huge_message()));
+  write_config((dir() / "packets").string() + "/", "N", "true %1");
+  auto t = start();
+  ASSERT_TRUE(t->wait_for_text("OFF-LINE Mail Reader For", kWait)) << t->screen().text();
+  t->send(keys::kSpace);
+  ASSERT_TRUE(t->wait_for_text(" MAIN MENU ", kWait));
+  t->send(keys::kEnter);
+  ASSERT_TRUE(t->wait_for_text("BIG.QZ1", kWait)) << t->screen().text();
+  t->pump(50);
+  t->mark();
+  t->send(keys::kEnter);
+  ASSERT_TRUE(t->wait_for_text("Use Arrow Keys To Scroll", kWait)) << t->screen().text();
+  const std::string& out = t->output_since_mark();
   const std::size_t hint = out.find("Extracting Message To Window");
   ASSERT_NE(hint, std::string::npos) << "the hint was never sent";
   EXPECT_LT(hint, out.find("Use Arrow Keys To Scroll"));
-  EXPECT_TRUE(t.screen().contains("line 0 of a body")) << t.screen().text();
-  fs::remove_all(dir);
+  EXPECT_TRUE(t->screen().contains("line 0 of a body")) << t->screen().text();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 
 namespace {
@@ -43,7 +44,7 @@ TEST_P(TerminalRefusal, StatusTwoTheReasonAndNoByteOnTheTerminal) {
   PtyTerminal::Options o;
   o.env = GetParam().env;
   // stderr to a file, so that the terminal shows only what goes to stdout.
-  PtyTerminal t({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", std::string(QUILLPAK_BUILD_DIR) + "/quillpak", err.string()},
+  PtyTerminal t({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", testing_pc::quillpak_path(), err.string()},
                 o);
   const auto status = t.wait_exit();
   ASSERT_TRUE(status.has_value());
