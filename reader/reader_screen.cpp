@@ -16,6 +16,7 @@
 #include "reader/pick_lists.hpp"
 #include "reader/reader_state.hpp"
 #include "reader/save_message.hpp"
+#include "reader/search_prompt.hpp"
 #include "reader/screen_save.hpp"
 #include "screen/screen.hpp"
 #include "wnlib/wnlib.hpp"
@@ -184,6 +185,9 @@ int reader_command() {
       case kb::kMainPlus: return CMD_NEXT;
       case kb::kMainMinus: return CMD_BACK;
       case kb::kUpperS: case kb::kLowerS: return CMD_SAVE;
+      case kb::kSlash: return CMD_SEARCH;
+      case kb::kLowerN: return CMD_SEARCH_NEXT;
+      case kb::kUpperN: return CMD_SEARCH_BACK;
       default:
         if (key >= kQuitCodesFrom) return CMD_QUIT;
         break;
@@ -193,6 +197,8 @@ int reader_command() {
 
 int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8_t> body,
                  char* name_line) {
+  // The message loop leaves the file just past the body.
+  const std::int64_t header_at = file.tell() - kHeaderBytes - static_cast<std::int64_t>(body.size());
   int line_count = 0;
   const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), body);
   const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
@@ -201,6 +207,7 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
   show_message_header(h, body, name_line);
   const std::int64_t body_start = reader_state.body_pos;
   render_body(w, h, RENDER_WINDOW, body, line_count);
+  show_search_match(w, h, body, header_at);
   screen_puts(kHintKeys, 0, 24, 0x1F);
   show_mouse(kShowPointer);
 
@@ -233,6 +240,9 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
       case CMD_WHEEL_UP: drow = -kWheelRows; break;
       case CMD_WHEEL_DOWN: drow = kWheelRows; break;
       case CMD_SAVE: save_message(h, body); break;
+      case CMD_SEARCH: case CMD_SEARCH_NEXT: case CMD_SEARCH_BACK:
+        if (search_messages(file, body, code)) code = CMD_NEXT;
+        break;
       default: break;
     }
     if (code != CMD_REPLY_QUOTE) {

@@ -3,9 +3,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "reader/commands.hpp"
+#include "reader/format/search.hpp"
 
 // The whole 80 x 25 text screen, character and attribute bytes.
 constexpr int kScreenSaveBytes = 80 * 25 * 2;
@@ -29,6 +31,10 @@ struct ReaderState {
   // not that default.
   std::string rsp_path;
   std::string save_name;
+  // The last search's text (CP437, as typed), and the match the message
+  // found is to show when it is on the screen.
+  std::string search_text;
+  std::optional<SearchHit> search_hit;
 };
 
 extern ReaderState reader_state;

@@ -578,7 +578,8 @@ TEST_F(ReaderScreenTest, KeyCodes) {
       {kb::kF11, CMD_QUIT},         {0xFFFF, CMD_QUIT},
       // The main keyboard's + and - as the keypad's; S saves.
       {kb::kMainPlus, CMD_NEXT},    {kb::kMainMinus, CMD_BACK},    {kb::kUpperS, CMD_SAVE},
-      {kb::kLowerS, CMD_SAVE},
+      {kb::kLowerS, CMD_SAVE},      {kb::kSlash, CMD_SEARCH},      {kb::kLowerN, CMD_SEARCH_NEXT},
+      {kb::kUpperN, CMD_SEARCH_BACK},
   };
   for (const Case& c : cases) {
     pc::video::set_cursor_pos(0, 3, 3);
