@@ -218,44 +218,37 @@ void put_digits(std::string& out, int v, int width, char pad) {
   out.append(digits, static_cast<std::size_t>(width));
 }
 
-void put_time(std::string& out, const mail_date& d) {
-  put_digits(out, d.hour, 2, '0');
-  out += ':';
-  put_digits(out, d.minute, 2, '0');
-  out += ':';
-  put_digits(out, d.second, 2, '0');
+// A date by a pattern: w the weekday, m the month, D the day in two digits,
+// d the day padded with a blank, Y the year, T the time; anything else as
+// it stands. A date that is not a valid_date is the epoch.
+std::string date_text(const mail_date& date, std::string_view pattern) {
+  const mail_date& d = writable(date);
+  std::string out;
+  for (const char p : pattern) {
+    switch (p) {
+      case 'w': out += kWeekdays[weekday(d)]; break;
+      case 'm': out += month_name(d); break;
+      case 'D': put_digits(out, d.day, 2, '0'); break;
+      case 'd': put_digits(out, d.day, 2, ' '); break;
+      case 'Y': put_digits(out, d.year, 4, '0'); break;
+      case 'T':
+        put_digits(out, d.hour, 2, '0');
+        out += ':';
+        put_digits(out, d.minute, 2, '0');
+        out += ':';
+        put_digits(out, d.second, 2, '0');
+        break;
+      default: out += p; break;
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
-std::string rfc2822_date(const mail_date& date) {
-  const mail_date& d = writable(date);
-  std::string out = kWeekdays[weekday(d)];
-  out += ", ";
-  put_digits(out, d.day, 2, '0');
-  out += ' ';
-  out += month_name(d);
-  out += ' ';
-  put_digits(out, d.year, 4, '0');
-  out += ' ';
-  put_time(out, d);
-  out += " -0000";
-  return out;
-}
+std::string rfc2822_date(const mail_date& date) { return date_text(date, "w, D m Y T -0000"); }
 
-std::string asctime_date(const mail_date& date) {
-  const mail_date& d = writable(date);
-  std::string out = kWeekdays[weekday(d)];
-  out += ' ';
-  out += month_name(d);
-  out += ' ';
-  put_digits(out, d.day, 2, ' ');
-  out += ' ';
-  put_time(out, d);
-  out += ' ';
-  put_digits(out, d.year, 4, '0');
-  return out;
-}
+std::string asctime_date(const mail_date& date) { return date_text(date, "w m d T Y"); }
 
 std::string sender_address(std::string_view sender_utf8) {
   std::string local;

@@ -17,10 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace std::chrono_literals;
 using namespace testing_pc;
-
-constexpr auto kWait = 10s;
 
 const char kPacket[] = R"(
 sub Main Board
@@ -58,6 +55,8 @@ std::string long_packet() {
   for (int i = 1; i <= 40; ++i) d += "|Line " + std::to_string(i) + " of the text\n";
   return d + "end\ntitle: After\nfrom: x\ndate: d\n|the second\nend\n";
 }
+
+constexpr auto kWait = std::chrono::seconds(10);
 
 bool exited_with(const std::optional<int>& status, int code) {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;

@@ -17,6 +17,7 @@
 #include "support/archive_builder.hpp"
 #include "support/env_guard.hpp"
 #include "support/files.hpp"
+#include "support/python.hpp"
 #include "support/scratch_dir.hpp"
 #include "tools/packet/packet_builder.hpp"
 
@@ -186,8 +187,7 @@ TEST_F(CliToolsTest, TextInCp437WhenTheLocaleIsNotUtf8MboxStillUtf8) {
 
 // What Python's mailbox module reads from an mbox file.
 std::string python_reads(const fs::path& mbox) {
-  const fs::path script = mbox.parent_path() / "read.py";
-  std::ofstream(script) << R"(import email.header, mailbox, sys
+  constexpr const char* kScript = R"(import email.header, mailbox, sys
 def text(v):
     return str(email.header.make_header(email.header.decode_header(v)))
 box = mailbox.mbox(sys.argv[1], create=False)
@@ -197,22 +197,11 @@ for m in messages:
     print(text(m['From']), '|', text(m['Subject']), '|', text(m['X-Sub']), '|', m['Date'])
     print(repr(m.get_payload(decode=True).decode('utf-8')))
 )";
-  const std::string cmd =
-      "PYTHONIOENCODING=utf-8 python3 '" + script.string() + "' '" + mbox.string() + "' 2>&1";
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
+  return run_python(mbox.parent_path() / "read.py", kScript, {mbox.string()});
 }
 
 TEST_F(CliToolsTest, PythonsMailboxReadsTheExportToAFile) {
-  if (std::system("python3 -c 'import mailbox' >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "python3 is not here";
-  }
+  if (!python_has("mailbox")) GTEST_SKIP() << "python3 is not here";
   const fs::path mbox = dir_ / "out.mbox";
   write_file(mbox, "old contents, replaced\n");
   const ToolRun r = export_as(zip_of(message_file(kPacket)), ExportFormat::mbox, mbox.string());

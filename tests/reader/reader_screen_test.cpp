@@ -54,12 +54,11 @@ class ReaderScreenTest : public ReaderTest {
  protected:
   // Opens the message file made from a description and reads its first message.
   void load(std::string_view description) {
-    write_file("tidepost.msg", messages(description));
-    file_ = pc::File::open("tidepost.msg", pc::File::Mode::Read);
-    ASSERT_TRUE(file_);
-    ASSERT_EQ(read_header(*file_, h_), kHeaderBytes);
-    body_.resize(h_.body_length);
-    ASSERT_EQ(file_->read(body_), static_cast<long>(body_.size()));
+    FirstMessage m = first_message(description);
+    ASSERT_TRUE(m.file);
+    file_ = std::move(m.file);
+    h_ = m.header;
+    body_ = std::move(m.body);
   }
   int view() {
     const int code = view_message(*file_, h_, body_, name_line_);
@@ -406,6 +405,36 @@ TEST_F(ReaderScreenTest, ConsoleViewFromTheDateLinesEnd) {
   EXPECT_EQ(after, before) << "the reader screen comes back unchanged";
 }
 
+// A help box over the reader screen `before`: its frame, its captions (the
+// top one at caption_col), the 14 lines, and nothing changed outside it.
+void expect_help_box(const char* caption, int caption_col, const char* const (&lines)[14],
+                     const std::string& before) {
+  EXPECT_EQ(char_at(17, 7), kTL);
+  EXPECT_EQ(char_at(60, 7), kTR);
+  EXPECT_EQ(char_at(17, 22), kBL);
+  EXPECT_EQ(char_at(60, 22), kBR);
+  EXPECT_EQ(char_at(17, 15), kV);
+  EXPECT_EQ(char_at(60, 15), kV);
+  EXPECT_EQ(attr_at(17, 7), 0x1F);
+  EXPECT_EQ(attr_at(60, 22), 0x1F);
+  const int len = static_cast<int>(std::strlen(caption));
+  EXPECT_EQ(text_at(caption_col, 7, len), caption);
+  EXPECT_TRUE(attrs_are(caption_col, 7, len, 0x1B));
+  EXPECT_EQ(text_at(30, 22, 19), " ANY KEY TO RETURN ");
+  EXPECT_TRUE(attrs_are(30, 22, 19, 0x1B));
+  for (int i = 0; i < 14; ++i) {
+    std::string line = lines[i];
+    line.resize(42, ' ');
+    EXPECT_EQ(text_at(18, 8 + i, 42), line) << "row " << 8 + i;
+    EXPECT_TRUE(attrs_are(18, 8 + i, 42, 0x1F)) << "row " << 8 + i;
+  }
+  // Outside the box nothing changed.
+  EXPECT_EQ(screen_bytes().substr(0, 7 * 160), before.substr(0, 7 * 160));
+  EXPECT_EQ(char_at(16, 10), static_cast<std::uint8_t>(before[(10 * 80 + 16) * 2]));
+  EXPECT_EQ(char_at(61, 10), static_cast<std::uint8_t>(before[(10 * 80 + 61) * 2]));
+  EXPECT_EQ(screen_bytes().substr(23 * 160), before.substr(23 * 160));
+}
+
 TEST_F(ReaderScreenTest, HelpBoxAndBack) {
   const char* const lines[14] = {
       "",
@@ -426,31 +455,7 @@ TEST_F(ReaderScreenTest, HelpBoxAndBack) {
   load(kOneMessage);
   std::string before, after;
   script().then([&] { before = screen_bytes(); }).key(kb::kLowerH);
-  script().then([&] {
-    EXPECT_EQ(char_at(17, 7), kTL);
-    EXPECT_EQ(char_at(60, 7), kTR);
-    EXPECT_EQ(char_at(17, 22), kBL);
-    EXPECT_EQ(char_at(60, 22), kBR);
-    EXPECT_EQ(char_at(17, 15), kV);
-    EXPECT_EQ(char_at(60, 15), kV);
-    EXPECT_EQ(attr_at(17, 7), 0x1F);
-    EXPECT_EQ(attr_at(60, 22), 0x1F);
-    EXPECT_EQ(text_at(32, 7, 15), " Quillpak HELP ");
-    EXPECT_TRUE(attrs_are(32, 7, 15, 0x1B));
-    EXPECT_EQ(text_at(30, 22, 19), " ANY KEY TO RETURN ");
-    EXPECT_TRUE(attrs_are(30, 22, 19, 0x1B));
-    for (int i = 0; i < 14; ++i) {
-      std::string line = lines[i];
-      line.resize(42, ' ');
-      EXPECT_EQ(text_at(18, 8 + i, 42), line) << "row " << 8 + i;
-      EXPECT_TRUE(attrs_are(18, 8 + i, 42, 0x1F)) << "row " << 8 + i;
-    }
-    // Outside the box nothing changed.
-    EXPECT_EQ(screen_bytes().substr(0, 7 * 160), before.substr(0, 7 * 160));
-    EXPECT_EQ(char_at(16, 10), static_cast<std::uint8_t>(before[(10 * 80 + 16) * 2]));
-    EXPECT_EQ(char_at(61, 10), static_cast<std::uint8_t>(before[(10 * 80 + 61) * 2]));
-    EXPECT_EQ(screen_bytes().substr(23 * 160), before.substr(23 * 160));
-  });
+  script().then([&] { expect_help_box(" Quillpak HELP ", 32, lines, before); });
   script().key(kb::kSpace);  // any key: it is dropped, not a command
   script().then([&] { after = screen_bytes(); }).key(kb::kEnter);
   EXPECT_EQ(view(), CMD_NEXT) << "the reader waited for the next command";
@@ -479,22 +484,7 @@ TEST_F(ReaderScreenTest, HWhileTheHelpShowsTheKeysAddedSince) {
     std::string before, first_box, after;
     script().then([&] { before = screen_bytes(); }).key(kb::kLowerH);
     script().then([&] { first_box = screen_bytes(); }).key(second_h);
-    script().then([&] {
-      EXPECT_EQ(char_at(17, 7), kTL);
-      EXPECT_EQ(char_at(60, 22), kBR);
-      EXPECT_EQ(attr_at(17, 7), 0x1F);
-      EXPECT_EQ(text_at(26, 7, 26), " Quillpak HELP: MORE KEYS ");
-      EXPECT_TRUE(attrs_are(26, 7, 26, 0x1B));
-      EXPECT_EQ(text_at(30, 22, 19), " ANY KEY TO RETURN ");
-      for (int i = 0; i < 14; ++i) {
-        std::string line = lines[i];
-        line.resize(42, ' ');
-        EXPECT_EQ(text_at(18, 8 + i, 42), line) << "row " << 8 + i;
-        EXPECT_TRUE(attrs_are(18, 8 + i, 42, 0x1F)) << "row " << 8 + i;
-      }
-      EXPECT_EQ(screen_bytes().substr(0, 7 * 160), before.substr(0, 7 * 160));
-      EXPECT_EQ(screen_bytes().substr(23 * 160), before.substr(23 * 160));
-    });
+    script().then([&] { expect_help_box(" Quillpak HELP: MORE KEYS ", 26, lines, before); });
     script().key(kb::kUpperH);  // any key closes it, H too
     script().then([&] { after = screen_bytes(); }).key(kb::kEsc);
     EXPECT_EQ(view(), CMD_QUIT) << "the reader waited for the next command";

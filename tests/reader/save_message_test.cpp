@@ -33,10 +33,10 @@ date: 12/31/91 09:00
 |Line one
 |\c5Green \xC9\xCD\xBB
 end
-title: Second
-from: Marge
-date: 01/01/92 10:00
-|More
+title: Not saved
+from: Zed
+date: 02/02/92 11:30
+|Only the first message is saved here.
 end
 )";
 
@@ -61,17 +61,13 @@ class SaveMessageTest : public ReaderTest {
     packets_ = dir() / "packets";
     fs::create_directory(packets_);
     reader_state.rsp_path = (packets_ / "MAIL.rsp").string();
-    write_file("tidepost.msg", messages(kMessages));
-    file_ = pc::File::open("tidepost.msg", pc::File::Mode::Read);
-    ASSERT_TRUE(file_);
-    ASSERT_EQ(read_header(*file_, h_), kHeaderBytes);
-    body_.resize(h_.body_length);
-    ASSERT_EQ(file_->read(body_), static_cast<long>(body_.size()));
+    message_ = first_message(kMessages);
+    ASSERT_TRUE(message_.file);
   }
   // The first message on the screen, the keys, then ESC out of the reader.
   void view() {
     script().key(kb::kEsc);
-    EXPECT_EQ(view_message(*file_, h_, body_, name_line_), CMD_QUIT);
+    EXPECT_EQ(view_message(*message_.file, message_.header, message_.body, name_line_), CMD_QUIT);
     EXPECT_TRUE(script().exhausted()) << "keys left over";
     script().clear();
   }
@@ -87,9 +83,7 @@ class SaveMessageTest : public ReaderTest {
   EnvGuard charset_{"QUILLPAK_CHARSET", std::nullopt};
   EnvGuard locale_{"LC_ALL", "C.UTF-8"};
   fs::path packets_;
-  std::optional<pc::File> file_;
-  msg_header h_{};
-  std::vector<std::uint8_t> body_;
+  FirstMessage message_;
   char name_line_[kTextBuffer] = {};
 };
 
