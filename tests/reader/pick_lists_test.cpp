@@ -9,6 +9,7 @@
 #include "platform/pc/keyboard.hpp"
 #include "reader/commands.hpp"
 #include "reader/format/msg_header.hpp"
+#include "reader/message_file.hpp"
 #include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"
@@ -264,6 +265,20 @@ TEST_F(ManySubsTest, MoreSubsThanAListHoldsComeInPages) {
       EXPECT_EQ(chosen(), c.chosen) << what;
     }
   }
+}
+
+TEST_F(ManySubsTest, InTheMessageLoopAChosenLineOpensItsSub) {
+  // The loop reads this file's table ahead (12 MB): F1 on the first
+  // message, the second page, its last sub.
+  write_file("tidepost.msg", one_message_subs(70000));
+  auto f = pc::File::open("tidepost.msg", pc::File::Mode::Read);
+  std::vector<std::string> shown;
+  const auto sub_row = [&] { shown.push_back(trimmed_text(2, 1, 77)); };
+  script().then(sub_row).key(kb::kF1).key(kb::kEnd).key(kb::kEnter).key(kb::kEnd).key(kb::kUp).key(kb::kEnter);
+  script().then(sub_row).key(kb::kEsc);
+  read_message_file(*f, "MAIL.rsp", "");
+  EXPECT_EQ(script().steps_left(), 0u);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Sub Name: SUB000001", "Sub Name: SUB070000"}));
 }
 
 TEST_F(ReaderListTest, ListWindowsAreGoneAfterwards) {
