@@ -9,6 +9,7 @@
 // one, for figures before and after a change).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "bench/peer_packets.hpp"
@@ -57,6 +58,7 @@ void BM_SubList(benchmark::State& state) {
     auto t = ws.start(d.argv, d.env);
     bench::SessionView v(*t);
     if (moves_ms(v, d.to_packet_list) < 0 || moves_ms(v, d.open) < 0) {
+      std::fprintf(stderr, "the screen:\n%s\n", v.screen().text().c_str());
       return state.SkipWithError("did not reach the reader");
     }
     first.push_back(moves_ms(v, d.sub_list));
