@@ -13,13 +13,26 @@ int centring_spaces(const BodyBytes& b, std::int64_t mark) {
   return count >= kBodyWidth ? 0 : (kBodyWidth - count) / 2;
 }
 
+std::int64_t rendering_start(const BodyBytes& b) {
+  // As the header display reads them: a colour code takes its digit and the
+  // byte after it along.
+  auto line_after = [&](std::int64_t pos) {
+    while (pos >= 0 && pos < b.size() && !b.line_end(pos)) {
+      if (b.at(pos) == kColour) pos += 2;
+      ++pos;
+    }
+    return pos;
+  };
+  return line_after(line_after(0) + 2);
+}
+
 int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> bytes) {
   const BodyBytes b{bytes.first(std::min<std::size_t>(length, bytes.size()))};
-  // Follow the window's cursor as rendering moves it: line feeds, eager wrap
-  // at the last column, tabs to the next multiple of ten, centring spaces.
+  // Follow the window's cursor as rendering moves it from where it starts:
+  // line feeds, eager wrap at the last column, tabs to the next multiple of
+  // ten, centring spaces.
   long row = 1;
   int col = 1;
-  bool escape = false;
   auto advance = [&](int n) {
     for (; n > 0; --n) {
       if (++col > kBodyWidth) {
@@ -28,9 +41,8 @@ int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> bytes) 
       }
     }
   };
-  for (std::int64_t i = 0; i < b.size(); ++i) {
+  for (std::int64_t i = rendering_start(b); i >= 0 && i < b.size(); ++i) {
     const std::uint8_t c = b.at(i);
-    if (c == kEsc) escape = true;
     if (b.line_end(i)) continue;
     if (c == kColour) {
       ++i;
@@ -46,8 +58,11 @@ int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> bytes) 
       advance(1);
     }
   }
-  long rows = std::max(row, 16L);
-  if (escape) rows = std::max(rows, 400L);
+  // The line feeds of the whole body, name and date lines included, unless
+  // the rendering needs more rows.
+  const auto line_feeds = static_cast<long>(std::count(b.bytes.begin(), b.bytes.end(), kLF));
+  long rows = std::max({row, line_feeds, 16L});
+  if (std::find(b.bytes.begin(), b.bytes.end(), kEsc) != b.bytes.end()) rows = std::max(rows, 400L);
   return static_cast<int>(std::min<long>(rows, kMaxBodyRows));
 }
 
