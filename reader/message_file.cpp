@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "platform/pc/console.hpp"
 #include "platform/pc/process.hpp"
 #include "reader/commands.hpp"
 #include "reader/message_moves.hpp"
@@ -27,8 +26,9 @@ std::vector<std::uint8_t> read_body(pc::File& file, std::uint32_t body_length) {
   try {
     body.resize(static_cast<std::size_t>(wanted));
   } catch (const std::bad_alloc&) {
-    pc::console::write("MEMORY ERROR / No Malloc Space!\n");
-    pc::exit_program(kExitNoMemory);
+    // Printed after the terminal is restored, so that it stays on the
+    // normal screen.
+    pc::exit_with_message(kExitNoMemory, kNoMemoryMessage);
   }
   const long got = file.read(body);
   body.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
