@@ -2,6 +2,7 @@
 // terminal taken back.
 #include "platform/pc/spawn.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,16 @@
 
 namespace pc::spawn {
 namespace {
+
+// The errno a child sent before it gave up, 0 when its exec closed the pipe.
+int exec_failure(int fd) {
+  int why = 0;
+  ssize_t n;
+  do {
+    n = ::read(fd, &why, sizeof why);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof why) ? why : 0;
+}
 
 Result run(const char* file, const std::vector<std::string>& argv, bool search_path) {
   std::vector<char*> args;
@@ -30,6 +41,11 @@ Result run(const char* file, const std::vector<std::string>& argv, bool search_p
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
 
+  // The child reports a failed exec through a pipe that a successful one
+  // closes.
+  int report[2] = {-1, -1};
+  if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
+
   Result r;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -42,8 +58,13 @@ Result run(const char* file, const std::vector<std::string>& argv, bool search_p
     } else {
       execv(file, args.data());
     }
+    const int why = errno;
+    if (report[1] >= 0) (void)!::write(report[1], &why, sizeof why);
     _exit(127);
   }
+  if (report[1] >= 0) ::close(report[1]);
+  if (pid > 0 && report[0] >= 0) r.exec_error = exec_failure(report[0]);
+  if (report[0] >= 0) ::close(report[0]);
   if (pid > 0) {
     int status = 0;
     pid_t w;

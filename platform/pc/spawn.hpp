@@ -8,6 +8,7 @@ namespace pc::spawn {
 struct Result {
   bool started = false;  // the child could be run
   int status = -1;       // exit status, or 128 + signal
+  int exec_error = 0;    // errno of an exec that failed, 0 when the program ran
 };
 
 // A command line through /bin/sh -c (the user's editor command).

@@ -538,6 +538,33 @@ TEST_F(CommandInterpreterTest, AHarmlessCommand) {
   EXPECT_EQ(after, before);
 }
 
+TEST_F(CommandInterpreterTest, AShellThatCannotRunIsNamedInANotice) {
+  write_file("not-executable", "echo hi\n");
+  chmod("not-executable", 0644);
+  std::filesystem::create_directory("a-directory");
+  struct Case {
+    std::string comspec;
+    const char* reason;
+  } cases[] = {
+      {"./no-such-shell", "No such file or directory"},
+      {"./not-executable", "Permission denied"},
+      {"./a-directory", "Permission denied"},
+      {"no-such-shell-on-the-path", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    setenv("COMSPEC", c.comspec.c_str(), 1);
+    load(kOneMessage);
+    std::string before, shown, after;
+    script().then([&] { before = screen_bytes(); }).key(kb::kLowerD);
+    script().then([&] { shown = trimmed(1, 12, 78); }).key(kb::kSpace);
+    script().then([&] { after = screen_bytes(); }).key(kb::kEsc);
+    EXPECT_EQ(view(), CMD_QUIT) << c.comspec;
+    shown.erase(0, shown.find_first_not_of(' '));
+    EXPECT_EQ(shown, "CANNOT RUN THE SHELL " + c.comspec + " (" + c.reason + ")") << c.comspec;
+    EXPECT_EQ(after, before) << "the reader screen comes back: " << c.comspec;
+  }
+}
+
 TEST_F(ReaderScreenTest, KeyCodes) {
   struct Case {
     std::uint16_t key;
