@@ -15,7 +15,8 @@ namespace pc::extract {
 
 struct FallbackEntry {
   std::string member;                 // the name stored in the archive
-  std::string name;                   // the accepted file name
+  std::string file;                   // the plain name unzip makes of it
+  Output::Target target;              // where it goes in the destination
   std::optional<std::uint64_t> size;  // the size the archive declares
 };
 

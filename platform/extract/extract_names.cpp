@@ -2,6 +2,7 @@
 #include "platform/extract/extract_names.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace pc::extract {
 namespace {
@@ -62,6 +63,41 @@ std::string name_key(std::string_view name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return key;
+}
+
+bool dos_match(std::string_view pattern, std::string_view name) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  // fits[j]: the pattern from i on matches the name from j on, for i from
+  // the end of the pattern back to its start.
+  const std::size_t n = name.size();
+  std::vector<char> fits(n + 1, 0), next(n + 1, 0);
+  fits[n] = 1;
+  for (std::size_t i = pattern.size(); i-- > 0;) {
+    const char p = pattern[i];
+    next.swap(fits);  // next: from i + 1 on
+    for (std::size_t j = n + 1; j-- > 0;) {
+      const bool more = j < n;
+      if (p == '*') {
+        fits[j] = static_cast<char>(next[j] || (more && fits[j + 1]));
+      } else if (p == '?') {
+        const bool none = !more || name[j] == '.';
+        fits[j] = static_cast<char>((more && next[j + 1]) || (none && next[j]));
+      } else {
+        fits[j] = static_cast<char>(more && lower(p) == lower(name[j]) && next[j + 1]);
+      }
+    }
+  }
+  return fits[0] != 0;
+}
+
+std::string_view protected_refusal(std::string_view name, std::span<const std::string> patterns) {
+  if (name.starts_with('.')) return "name begins with a dot";
+  for (const std::string& p : patterns) {
+    if (dos_match(p, name)) return "protected name";
+  }
+  return {};
 }
 
 std::string shown_name(std::string_view entry_name) {

@@ -1,6 +1,7 @@
 // The name rules of packet extraction: which entry names may become a file in
 // the destination, and how an entry is named in a notice.
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,16 @@ std::string plain_directory_name(std::string_view entry_name);
 
 // The key under which two names count as the same: DOS names ignore case.
 std::string name_key(std::string_view name);
+
+// Whether name matches a DOS wild card pattern, without regard to case: '*'
+// any run of characters, '?' any one character, or none where the name ends
+// or a dot follows ("message.???" matches "message.1" and "message.001").
+bool dos_match(std::string_view pattern, std::string_view name);
+
+// Why a plain name is not written whatever the archive says, or empty: a
+// name beginning with a dot (hidden files, ours among them), or one matching
+// a protected pattern.
+std::string_view protected_refusal(std::string_view name, std::span<const std::string> patterns);
 
 // An entry name as it may appear in a notice: control characters shown as '?',
 // long names shortened.

@@ -1,86 +1,24 @@
-// The destination of packet extraction: temporary file, rename, byte budget.
+// The destination of packet extraction: temporary file, the move into place
+// that replaces nothing, byte budget, taking back.
 #include "platform/extract/extract_output.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
+
+#include "platform/extract/extract_temp.hpp"
 
 namespace pc::extract {
 namespace {
 
 constexpr std::size_t buffer_bytes = 64 * 1024;
-constexpr int create_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 std::string failure(const char* what, const std::string& name, int err) {
   return std::string(what) + " " + name + ": " + std::strerror(err);
 }
-
-// A file being written under a temporary name; removed unless renamed.
-class TempFile {
- public:
-  explicit TempFile(int dir) : dir_(dir) {}
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    fd_.close();
-    if (!name_.empty()) unlinkat(dir_, name_.c_str(), 0);
-  }
-
-  // Creates a fresh name beside the target; errno is kept on failure.
-  bool create() {
-    static std::random_device seed;
-    static std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      char name[40];
-      std::snprintf(name, sizeof name, ".quillpak-%016llx.part",
-                    static_cast<unsigned long long>(random()));
-      const int fd = openat(dir_, name, create_flags, 0644);
-      if (fd >= 0) {
-        fd_ = Fd(fd);
-        name_ = name;
-        return true;
-      }
-      if (errno != EEXIST) return false;
-    }
-    return false;
-  }
-
-  // Writes all of data; errno is kept on failure.
-  bool write_all(std::span<const char> data) {
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_.get(), data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data = data.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
-  // The stamp is kept where the file system allows; a file without it is
-  // still the right file.
-  void stamp(const timespec& mtime) {
-    const timespec times[2] = {{0, UTIME_NOW}, mtime};
-    futimens(fd_.get(), times);
-  }
-
-  bool close() { return fd_.close(); }
-
-  // Renames over target; errno is kept on failure (and the file removed).
-  bool commit(const std::string& target) {
-    if (renameat(dir_, name_.c_str(), dir_, target.c_str()) != 0) return false;
-    name_.clear();
-    return true;
-  }
-
- private:
-  int dir_;
-  Fd fd_;
-  std::string name_;
-};
 
 std::string size_text(std::uint64_t bytes) {
   struct Unit {
@@ -95,11 +33,46 @@ std::string size_text(std::uint64_t bytes) {
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
+// Writes all of data; errno is kept on failure.
+bool write_all(int fd, std::span<const char> data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data = data.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The stamp is kept where the file system allows; a file without it is
+// still the right file.
+void stamp(int fd, const timespec& mtime) {
+  const timespec times[2] = {{0, UTIME_NOW}, mtime};
+  futimens(fd, times);
+}
+
+// Renames from over nothing: fails with EEXIST when to exists, whatever it
+// is. A file system without renameat2's flag gets link() and unlink(), which
+// cannot replace either.
+bool rename_no_replace(int dir, const char* from, const char* to) {
+  if (renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  if (linkat(dir, from, dir, to, 0) != 0) return false;
+  unlinkat(dir, from, 0);
+  return true;
+}
+
 }  // namespace
 
 std::string_view Output::refusal_for(Status status) {
-  return status == Status::is_packet ? "the packet itself has that name"
-                                     : "a directory or link of that name is in the way";
+  switch (status) {
+    case Status::is_packet:
+      return "the packet itself has that name";
+    case Status::exists:
+      return "a file of that name is there already";
+    default:
+      return "a directory or link of that name is in the way";
+  }
 }
 
 std::string Output::too_large_reason() const {
@@ -107,61 +80,112 @@ std::string Output::too_large_reason() const {
 }
 
 std::optional<Output> Output::open(const std::string& dir, std::uint64_t budget,
-                                   const struct stat& packet, std::string& error) {
+                                   const struct stat& packet, Monitor& monitor,
+                                   std::string& error) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = failure("cannot open the directory", dir, errno);
     return std::nullopt;
   }
-  return Output(Fd(fd), dir, budget, packet);
+  return Output(Fd(fd), budget, packet, monitor);
 }
 
-Output::Output(Fd dir, std::string path, std::uint64_t budget, const struct stat& packet)
+Output::Output(Fd dir, std::uint64_t budget, const struct stat& packet, Monitor& monitor)
     : dir_(std::move(dir)),
-      path_(std::move(path)),
       budget_(budget),
       packet_dev_(packet.st_dev),
       packet_ino_(packet.st_ino),
+      monitor_(&monitor),
       buffer_(buffer_bytes) {}
 
-std::optional<Output::Outcome> Output::check_target(const std::string& name) const {
+std::optional<Output::Outcome> Output::check_target(const Target& target) const {
   struct stat st {};
-  if (fstatat(dir_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(dir_.get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    return Outcome{Status::failed, failure("cannot write", name, errno)};
+    return Outcome{Status::failed, failure("cannot write", target.name, errno)};
   }
   if (!S_ISREG(st.st_mode)) return Outcome{Status::in_the_way, {}};
   if (st.st_dev == packet_dev_ && st.st_ino == packet_ino_) {
     return Outcome{Status::is_packet, {}};
   }
+  if (!target.replace) return Outcome{Status::exists, {}};
   return std::nullopt;
 }
 
-Output::Outcome Output::write(const std::string& name, const Source& source,
+Output::Outcome Output::place(Temporary& file, const Target& target) {
+  const char* name = target.name.c_str();
+  bool moved;
+  if (target.replace) {
+    // The last look: a link or a directory put there meanwhile is refused.
+    if (auto refused = check_target(target)) return *refused;
+    moved = renameat(dir_.get(), file.name().c_str(), dir_.get(), name) == 0;
+  } else {
+    moved = rename_no_replace(dir_.get(), file.name().c_str(), name);
+  }
+  if (!moved) {
+    const int err = errno;
+    if (err == EEXIST || err == EISDIR || err == ENOTDIR) {
+      if (auto refused = check_target(target)) return *refused;
+      return {Status::exists, {}};
+    }
+    return {Status::failed, failure("cannot write", target.name, err)};
+  }
+  file.renamed();
+  struct stat st {};
+  fstat(file.fd(), &st);
+  files_.push_back({target.name, st.st_dev, st.st_ino});
+  if (!file.close()) {  // a write that failed late
+    const int err = errno;
+    remove_written_one(files_.back());
+    files_.pop_back();
+    return {Status::failed, failure("cannot write", target.name, err)};
+  }
+  return {Status::written, {}};
+}
+
+Output::Outcome Output::write(const Target& target, const Source& source,
                               const std::optional<timespec>& mtime) {
-  if (auto refused = check_target(name)) return *refused;
-  TempFile file(dir_.get());
-  if (!file.create()) return {Status::failed, failure("cannot write", name, errno)};
+  if (auto refused = check_target(target)) return *refused;
+  std::optional<Temporary> file = Temporary::make(dir_.get(), TempKind::file);
+  if (!file) return {Status::failed, failure("cannot write", target.name, errno)};
   std::uint64_t length = 0;
+  bool whole = true;
   for (;;) {
     const std::ptrdiff_t n = source(buffer_);
+    if (n == kDamaged) {
+      whole = false;
+      break;
+    }
     if (n < 0) return {Status::source_failed, {}};
     if (n == 0) break;
     const auto count = static_cast<std::uint64_t>(n);
     if (count > remaining() - length) return {Status::too_large, {}};
-    if (!file.write_all(std::span<const char>(buffer_.data(), count))) {
-      return {Status::failed, failure("cannot write", name, errno)};
+    if (!write_all(file->fd(), std::span<const char>(buffer_.data(), static_cast<std::size_t>(n)))) {
+      return {Status::failed, failure("cannot write", target.name, errno)};
     }
     length += count;
+    monitor_->wrote(count);
+    if (!monitor_->keep_going()) return {Status::cancelled, {}};
   }
-  if (mtime) file.stamp(*mtime);
-  if (!file.close()) return {Status::failed, failure("cannot write", name, errno)};
-  if (!file.commit(name)) {
-    if (errno == EISDIR || errno == ENOTDIR) return {Status::in_the_way, {}};
-    return {Status::failed, failure("cannot write", name, errno)};
-  }
+  if (!whole && !target.keep_damaged) return {Status::source_failed, {}};
+  if (mtime && whole) stamp(file->fd(), *mtime);
+  Outcome placed = place(*file, target);
+  if (placed.status != Status::written) return placed;
   written_ += length;
-  return {Status::written, {}};
+  return {whole ? Status::written : Status::damaged_kept, {}, length};
+}
+
+void Output::remove_written() {
+  for (const Written& w : files_) remove_written_one(w);
+  files_.clear();
+}
+
+void Output::remove_written_one(const Written& w) const {
+  struct stat st {};
+  if (fstatat(dir_.get(), w.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == w.dev &&
+      st.st_ino == w.ino) {
+    unlinkat(dir_.get(), w.name.c_str(), 0);
+  }
 }
 
 }  // namespace pc::extract

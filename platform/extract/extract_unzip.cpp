@@ -1,19 +1,27 @@
 // The outside unzip program: found on PATH, run as an argument list in a
 // session of its own (no terminal to ask for a password on), stdin, stdout
-// and stderr on /dev/null, its option variables removed from the environment.
+// and stderr on /dev/null, its option variables removed from the environment,
+// killed when this process dies.
 #include "platform/extract/extract_unzip.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
+
+#include "platform/extract/extract_fd.hpp"
+#include "platform/pc/exit_cleanup.hpp"
 
 extern char** environ;
 
@@ -51,8 +59,10 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void exec_child(const char* program, char* const* argv, char* const* envp,
-                             int archive_fd, int dir_fd, rlim_t max_file_bytes) {
+                             int archive_fd, int dir_fd, rlim_t max_file_bytes, pid_t parent) {
   setsid();
+  // Killed when the parent dies; a parent already gone is not waited for.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
   if (fchdir(dir_fd) != 0) _exit(127);
   const int archive = fcntl(archive_fd, F_DUPFD, 10);
   const int null = open("/dev/null", O_RDWR);
@@ -78,39 +88,102 @@ Run disk_full(int dir_fd, std::uint64_t max_file_bytes) {
   struct statvfs fs {};
   if (fstatvfs(dir_fd, &fs) == 0 &&
       static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize > max_file_bytes) {
-    return {false, "damaged archive"};
+    return {Status::member_failed, "damaged archive"};
   }
-  return {false, "disk full"};
+  return {Status::failed, "disk full"};
 }
 
 Run from_status(int status, int dir_fd, std::uint64_t max_file_bytes) {
   if (WIFSIGNALED(status)) {
     // SIGXFSZ: a member grew past the size it claims.
-    return {false, "damaged archive"};
+    return {Status::member_failed, "damaged archive"};
   }
   switch (WEXITSTATUS(status)) {
     case 0:
     case 1:  // warnings only; the caller checks every file it asked for
-      return {true, {}};
-    case 2:
-    case 3:
+      return {Status::ok, {}};
+    case 2:   // a bad CRC, data that do not decompress
     case 11:  // a member libarchive listed is not there
-      return {false, "damaged archive"};
+      return {Status::member_failed, "damaged archive"};
+    case 3:
+      return {Status::failed, "damaged archive"};
     case 9:
-      return {false, "not an archive"};
+      return {Status::failed, "not an archive"};
     case 50:
       return disk_full(dir_fd, max_file_bytes);
     case 81:
-      return {false, "unsupported compression method"};
+      return {Status::failed, "unsupported compression method"};
     case 82:
-      return {false, "encrypted entry"};
+      return {Status::failed, "encrypted entry"};
     case 127:
-      return {false, "cannot run the unzip program"};
+      return {Status::failed, "cannot run the unzip program"};
     default:
-      return {false, "the unzip program failed (status " +
-                         std::to_string(WEXITSTATUS(status)) + ")"};
+      return {Status::failed, "the unzip program failed (status " +
+                                  std::to_string(WEXITSTATUS(status)) + ")"};
   }
 }
+
+// A descriptor that becomes readable when the child ends (Linux 5.3), or -1.
+int child_end_fd(pid_t pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+void kill_child(pid_t pid) {
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);  // not yet a group leader
+}
+
+// The running child: known to the exit clean-up meanwhile, and killed and
+// waited for if it is left running (the monitor threw, or said stop).
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid), ended_(child_end_fd(pid)) {
+    set_cleanup_child_group(pid);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (running_) {
+      kill_child(pid_);
+      reap(0);
+    }
+    set_cleanup_child_group(0);
+  }
+
+  // Waits for the end, asking the monitor between looks: the wait status;
+  // nullopt when the child could not be waited for or the monitor said stop
+  // (cancelled).
+  std::optional<int> wait(Monitor& monitor, bool& cancelled) {
+    while (running_) {
+      if (const std::optional<int> status = reap(WNOHANG)) return status;
+      if (!running_) return std::nullopt;
+      if (!monitor.keep_going()) {
+        cancelled = true;
+        return std::nullopt;
+      }
+      pollfd p{ended_.get(), POLLIN, 0};
+      poll(&p, ended_ ? 1 : 0, ended_ ? 50 : 10);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<int> reap(int flags) {
+    int status = 0;
+    pid_t w;
+    do {
+      w = waitpid(pid_, &status, flags);
+    } while (w < 0 && errno == EINTR);
+    if (w == 0) return std::nullopt;
+    running_ = false;
+    if (w != pid_) return std::nullopt;
+    return status;
+  }
+
+  pid_t pid_;
+  Fd ended_;
+  bool running_ = true;
+};
 
 }  // namespace
 
@@ -144,7 +217,7 @@ std::string literal_pattern(std::string_view member) {
 }
 
 Run run(const std::string& program, int archive_fd, int dir_fd,
-        const std::vector<std::string>& members, std::uint64_t max_file_bytes) {
+        const std::vector<std::string>& members, std::uint64_t max_file_bytes, Monitor& monitor) {
   // -qq quiet, -n never overwrite (a repeated member keeps its first copy);
   // no -X (owners), -K (setuid bits), -: (.. paths) or -a (text conversion).
   std::vector<std::string> args{"unzip", "-qq", "-n", archive_child_path};
@@ -153,19 +226,18 @@ Run run(const std::string& program, int archive_fd, int dir_fd,
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
 
+  const pid_t parent = getpid();
   const pid_t pid = fork();
-  if (pid < 0) return {false, "cannot run the unzip program"};
+  if (pid < 0) return {Status::failed, "cannot run the unzip program"};
   if (pid == 0) {
     exec_child(program.c_str(), argv.data(), envp.data(), archive_fd, dir_fd,
-               static_cast<rlim_t>(max_file_bytes));
+               static_cast<rlim_t>(max_file_bytes), parent);
   }
-  int status = 0;
-  pid_t w;
-  do {
-    w = waitpid(pid, &status, 0);
-  } while (w < 0 && errno == EINTR);
-  if (w != pid) return {false, "cannot run the unzip program"};
-  return from_status(status, dir_fd, max_file_bytes);
+  bool cancelled = false;
+  const std::optional<int> status = Child(pid).wait(monitor, cancelled);
+  if (cancelled) return {Status::cancelled, kCancelled};
+  if (!status) return {Status::failed, "cannot run the unzip program"};
+  return from_status(*status, dir_fd, max_file_bytes);
 }
 
 }  // namespace pc::extract::unzip

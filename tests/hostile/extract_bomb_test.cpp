@@ -1,5 +1,5 @@
 // Packets that inflate far beyond their size: the extraction stops at its
-// byte limit with a clear reason and leaves no partial file. The limit is
+// byte limit with a clear reason and leaves nothing. The limit is
 // made small here so that the cases stay quick; the road uses 1 GiB.
 #include <gtest/gtest.h>
 
@@ -50,10 +50,8 @@ TEST_F(ExtractBomb, DeflatedZerosStopAtTheLimit) {
     const ex::Result r = ex::packet(archive(), dest(), {.max_total_bytes = kLimit});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.reason, "packet too large (limit 1 MiB)");
-    EXPECT_EQ(r.files, std::vector<std::string>{"small.txt"}) << "complete files before it stay";
-    EXPECT_LE(bytes_in_dest(), kLimit);
-    EXPECT_FALSE(fs::exists(dest() / "tidepost.msg"));
-    EXPECT_FALSE(fs::exists(dest() / "after.txt"));
+    EXPECT_TRUE(r.files.empty());
+    EXPECT_TRUE(fs::is_empty(dest())) << "refused before anything was written";
   }
 }
 

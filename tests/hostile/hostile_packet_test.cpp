@@ -234,7 +234,7 @@ TEST_F(HostileRoad, BrokenOrEmptyPacketsEndInANoticeWithTheReason) {
        [&](const fs::path& p) {
          write_file(p, raw_zip({{.name = kMessageFile, .data = good, .declared_size = 0xFFFFFFF0u}}));
        },
-       "damaged archive"},
+       "packet too large (limit 1 GiB)"},
       {"4 GiB declared, ZIP64",
        [&](const fs::path& p) {
          write_file(p, raw_zip({{.name = kMessageFile,
@@ -242,9 +242,9 @@ TEST_F(HostileRoad, BrokenOrEmptyPacketsEndInANoticeWithTheReason) {
                                  .declared_size = (1ull << 32) + 16,
                                  .zip64 = true}}));
        },
-       "damaged archive"},
+       "packet too large (limit 1 GiB)"},
       {"4 GiB declared, deflated", [&](const fs::path& p) { write_file(p, deflated_lie); },
-       "damaged archive"},
+       "packet too large (limit 1 GiB)"},
       {"a directory named tidepost.msg",
        [](const fs::path& p) {
          ASSERT_TRUE(write_archive(p, Format::zip, {{"tidepost.msg/", "", S_IFDIR}}));

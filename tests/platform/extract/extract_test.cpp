@@ -184,29 +184,39 @@ TEST_F(Extract, GoodArchivesKeepEveryByte) {
   }
 }
 
-TEST_F(Extract, AnEarlierFileIsReplacedOnlyByACompleteOne) {
-  write_file(dest() / "tidepost.msg", "OLD");
+// Only the work file replaces an earlier file, and one that fails its
+// check replaces it too: what was read of it is kept, and said so.
+TEST_F(Extract, TheWorkFileReplacesAnEarlierOneAndIsKeptWhenDamaged) {
   std::string good = raw_zip({{"tidepost.msg", "new messages, all of them"}});
   write_file(in("good.qz1"), good);
   std::string bad = good;
   bad[good.find("all of them")] ^= 0x20;  // stored data no longer matches its CRC
   write_file(in("bad.qz1"), bad);
+  const ex::Options work{.work_file = "tidepost.msg"};
 
   for (bool forced : {false, true}) {
     SCOPED_TRACE(mode_name(forced));
     ex::force_fallback(forced);
     write_file(dest() / "tidepost.msg", "OLD");
-    ex::Result r = extract(in("good.qz1"));
+    ex::Result r = ex::packet(in("good.qz1"), dest(), {}, work);
     EXPECT_TRUE(r.ok) << r.reason;
+    EXPECT_FALSE(r.work_file_damaged);
     EXPECT_EQ(read_file(dest() / "tidepost.msg"), "new messages, all of them");
 
     write_file(dest() / "tidepost.msg", "OLD");
-    r = extract(in("bad.qz1"));
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.reason, "damaged archive");
-    EXPECT_TRUE(r.files.empty());
-    EXPECT_EQ(read_file(dest() / "tidepost.msg"), "OLD");
+    r = ex::packet(in("bad.qz1"), dest(), {}, work);
+    EXPECT_TRUE(r.ok) << r.reason;
+    EXPECT_TRUE(r.work_file_damaged);
+    EXPECT_EQ(r.work_file_damage, "failed its check, 25 bytes kept");
+    EXPECT_EQ(r.files, Names{"tidepost.msg"});
+    EXPECT_EQ(read_file(dest() / "tidepost.msg"), "new messages, All of them");
     EXPECT_EQ(listing(dest()), Names{"tidepost.msg"});
+
+    write_file(dest() / "tidepost.msg", "OLD");
+    r = extract(in("good.qz1"));  // no work file named: nothing is replaced
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "entry refused: tidepost.msg (a file of that name is there already)");
+    EXPECT_EQ(read_file(dest() / "tidepost.msg"), "OLD");
     expect_contained();
   }
 }
@@ -417,7 +427,6 @@ TEST_F(Extract, BrokenArchivesFailWithAReason) {
     const char* label;
     std::function<void(const fs::path&)> make;
     std::string reason;
-    std::string reason_through_unzip;  // when unzip's run tells it differently
   } const cases[] = {
       {"text file", [](const fs::path& p) { write_file(p, "Hello, this is not a packet.\r\n"); },
        "not an archive"},
@@ -436,7 +445,7 @@ TEST_F(Extract, BrokenArchivesFailWithAReason) {
        "damaged archive"},
       {"data smaller than declared", [&](const fs::path& p) { write_file(p, short_data); },
        "damaged archive"},
-      {"4 GiB declared", [&](const fs::path& p) { write_file(p, huge); }, "damaged archive",
+      {"4 GiB declared", [&](const fs::path& p) { write_file(p, huge); },
        "packet too large (limit 1 GiB)"},
       {"empty archive", [&](const fs::path& p) { ASSERT_TRUE(write_archive(p, Format::zip, {})); },
        "packet holds no files"},
@@ -457,8 +466,7 @@ TEST_F(Extract, BrokenArchivesFailWithAReason) {
       ex::force_fallback(forced);
       const ex::Result r = extract(archive);
       EXPECT_FALSE(r.ok);
-      EXPECT_EQ(r.reason,
-                forced && !c.reason_through_unzip.empty() ? c.reason_through_unzip : c.reason);
+      EXPECT_EQ(r.reason, c.reason);
       EXPECT_TRUE(r.files.empty());
       EXPECT_TRUE(listing(dest()).empty());
       expect_contained();
@@ -477,9 +485,9 @@ TEST_F(Extract, TheByteLimitStopsAndLeavesNoPartialFile) {
     Names files;
     std::string reason;
   } const cases[] = {
-      {3000, {"a.dat"}, "packet too large (limit 3000 bytes)"},
-      {1024, {"a.dat"}, "packet too large (limit 1 KiB)"},
-      {6009, {"a.dat", "b.dat"}, "packet too large (limit 6009 bytes)"},
+      {3000, {}, "packet too large (limit 3000 bytes)"},  // the declared sizes, read first
+      {1024, {}, "packet too large (limit 1 KiB)"},
+      {6009, {}, "packet too large (limit 6009 bytes)"},
       {999, {}, "packet too large (limit 999 bytes)"},
       {6010, {"a.dat", "b.dat", "c.dat"}, ""},  // exactly the limit
   };

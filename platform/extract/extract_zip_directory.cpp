@@ -1,0 +1,189 @@
+// The ZIP end record and central directory, read through a window of the
+// file. Offsets are taken as declared, or, when nothing is there, counted
+// back from the record that follows (a ZIP with bytes put before it).
+#include "platform/extract/extract_zip_directory.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+namespace pc::extract {
+namespace {
+
+constexpr std::uint32_t kEndSig = 0x06054b50, kLocatorSig = 0x07064b50, kEnd64Sig = 0x06064b50,
+                        kCentralSig = 0x02014b50;
+constexpr std::size_t kEndBytes = 22, kLocatorBytes = 20, kEnd64Bytes = 56, kCentralBytes = 46;
+constexpr std::size_t kMaxComment = 0xFFFF;
+constexpr std::uint32_t kMask32 = 0xFFFFFFFFu;
+constexpr std::uint16_t kZip64Extra = 0x0001;
+
+std::uint16_t le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(le16(p)) | (static_cast<std::uint32_t>(le16(p + 2)) << 16);
+}
+std::uint64_t le64(const unsigned char* p) {
+  return static_cast<std::uint64_t>(le32(p)) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
+}
+
+// Bytes of the file at an offset, through a window of 64 KiB or more.
+class Reader {
+ public:
+  Reader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+
+  std::uint64_t size() const { return size_; }
+
+  // n bytes at offset, valid until the next call; null past the end.
+  const unsigned char* at(std::uint64_t offset, std::size_t n) {
+    if (offset > size_ || n > size_ - offset) return nullptr;
+    if (offset < start_ || offset - start_ + n > window_.size()) {
+      const std::uint64_t want = std::min<std::uint64_t>(std::max<std::size_t>(n, kWindow),
+                                                         size_ - offset);
+      window_.resize(static_cast<std::size_t>(want));
+      start_ = offset;
+      if (!fill()) {
+        window_.clear();
+        return nullptr;
+      }
+    }
+    return window_.data() + (offset - start_);
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 64 * 1024;
+
+  bool fill() {
+    std::size_t done = 0;
+    while (done < window_.size()) {
+      const ssize_t n = pread(fd_, window_.data() + done, window_.size() - done,
+                              static_cast<off_t>(start_ + done));
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  int fd_;
+  std::uint64_t size_;
+  std::vector<unsigned char> window_;
+  std::uint64_t start_ = 0;
+};
+
+struct End {
+  std::uint64_t entries = 0;
+  std::uint64_t directory_size = 0;
+  std::uint64_t directory_offset = 0;
+  std::uint64_t follows = 0;  // where the record after the directory starts
+};
+
+// The ZIP64 end record that the locator before the end record at end_at
+// points to, when there is one.
+std::optional<End> zip64_end(Reader& r, std::uint64_t end_at) {
+  if (end_at < kLocatorBytes) return std::nullopt;
+  const std::uint64_t locator_at = end_at - kLocatorBytes;
+  const unsigned char* loc = r.at(locator_at, kLocatorBytes);
+  if (!loc || le32(loc) != kLocatorSig) return std::nullopt;
+  std::uint64_t record_at = le64(loc + 8);
+  const unsigned char* rec = r.at(record_at, kEnd64Bytes);
+  if ((!rec || le32(rec) != kEnd64Sig) && locator_at >= kEnd64Bytes) {
+    record_at = locator_at - kEnd64Bytes;
+    rec = r.at(record_at, kEnd64Bytes);
+  }
+  if (!rec || le32(rec) != kEnd64Sig) return std::nullopt;
+  return End{le64(rec + 32), le64(rec + 40), le64(rec + 48), record_at};
+}
+
+std::optional<End> end_record(Reader& r) {
+  if (r.size() < kEndBytes) return std::nullopt;
+  const std::uint64_t tail = std::min<std::uint64_t>(r.size(), kEndBytes + kMaxComment);
+  const std::uint64_t tail_at = r.size() - tail;
+  const unsigned char* bytes = r.at(tail_at, static_cast<std::size_t>(tail));
+  if (!bytes) return std::nullopt;
+  const std::vector<unsigned char> copy(bytes, bytes + tail);  // the window moves on
+  for (std::uint64_t i = tail - kEndBytes + 1; i-- > 0;) {
+    const unsigned char* p = copy.data() + i;
+    if (le32(p) != kEndSig || i + kEndBytes + le16(p + 20) > tail) continue;
+    const std::uint64_t at = tail_at + i;
+    if (std::optional<End> wide = zip64_end(r, at)) return wide;
+    return End{le16(p + 10), le32(p + 12), le32(p + 16), at};
+  }
+  return std::nullopt;
+}
+
+struct Sizes {
+  std::uint64_t declared = 0;
+  std::uint64_t local_offset = 0;
+};
+
+// The uncompressed size and local header offset of the record at p, the
+// ZIP64 extra field giving those that do not fit in 32 bits.
+Sizes record_sizes(const unsigned char* p) {
+  Sizes s{le32(p + 24), le32(p + 42)};
+  const bool wide_size = le32(p + 24) == kMask32, wide_compressed = le32(p + 20) == kMask32,
+             wide_offset = le32(p + 42) == kMask32;
+  const std::size_t name = le16(p + 28), extra = le16(p + 30);
+  const unsigned char* e = p + kCentralBytes + name;
+  const unsigned char* const end = e + extra;
+  while (end - e >= 4) {
+    const std::uint16_t id = le16(e), len = le16(e + 2);
+    const unsigned char* field = e + 4;
+    if (static_cast<std::size_t>(end - field) < len) break;
+    if (id == kZip64Extra) {
+      std::size_t at = 0;
+      const auto next = [&](std::uint64_t& value) {
+        if (at + 8 > len) return;
+        value = le64(field + at);
+        at += 8;
+      };
+      std::uint64_t ignored = 0;
+      if (wide_size) next(s.declared);
+      if (wide_compressed) next(ignored);
+      if (wide_offset) next(s.local_offset);
+      break;
+    }
+    e = field + len;
+  }
+  return s;
+}
+
+bool is_central_record(Reader& r, std::uint64_t at) {
+  const unsigned char* p = r.at(at, 4);
+  return p && le32(p) == kCentralSig;
+}
+
+}  // namespace
+
+std::optional<ZipDirectory> read_zip_directory(int fd, std::uint64_t max_entries) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 0) return std::nullopt;
+  Reader r(fd, static_cast<std::uint64_t>(st.st_size));
+  const std::optional<End> end = end_record(r);
+  if (!end || end->directory_size > end->follows) return std::nullopt;
+  ZipDirectory dir;
+  if (end->entries == 0) return dir;
+  std::uint64_t at = end->directory_offset;
+  if (!is_central_record(r, at)) at = end->follows - end->directory_size;
+  std::unordered_set<std::uint64_t> locals;
+  for (std::uint64_t i = 0; i < end->entries; ++i) {
+    const unsigned char* p = r.at(at, kCentralBytes);
+    if (!p || le32(p) != kCentralSig) return std::nullopt;
+    const std::size_t length = kCentralBytes + le16(p + 28) + le16(p + 30) + le16(p + 32);
+    if (at + length > end->follows || !(p = r.at(at, length))) return std::nullopt;
+    const Sizes sizes = record_sizes(p);
+    if (locals.insert(sizes.local_offset).second) {
+      dir.declared_bytes = sizes.declared > std::numeric_limits<std::uint64_t>::max() - dir.declared_bytes
+                               ? std::numeric_limits<std::uint64_t>::max()
+                               : dir.declared_bytes + sizes.declared;
+      if (++dir.entries > max_entries) break;
+    }
+    at += length;
+  }
+  return dir;
+}
+
+}  // namespace pc::extract
