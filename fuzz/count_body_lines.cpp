@@ -8,6 +8,7 @@
 
 #include "fuzz/fresh_pc.hpp"
 #include "reader/body.hpp"
+#include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   msg_header h{};
   h.body_length = static_cast<std::uint32_t>(counted.size());
   int lines = 0;
-  reader_state.body_pos = rendering_start(BodyBytes{counted});
+  reader_state.body_pos = static_cast<std::int64_t>(body_parts(counted).text_start);
   render_body(w, h, RENDER_WINDOW, counted, lines);
   if (wn_table[w]->tiles[0]->currow > rows) std::abort();
   wn_delw(w);

@@ -9,6 +9,7 @@
 #include "fuzz/fresh_pc.hpp"
 #include "platform/pc/console.hpp"
 #include "reader/body.hpp"
+#include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
@@ -27,7 +28,7 @@ std::int64_t escapes_in(std::span<const std::uint8_t> body) {
 // that row would have lost the body's first row in the reader's window. It
 // starts where the reader's does, at the date line's end.
 void render_into_window(const msg_header& h, std::span<const std::uint8_t> body) {
-  const std::int64_t start = rendering_start(BodyBytes{body});
+  const auto start = static_cast<std::int64_t>(body_parts(body).text_start);
   const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), body);
   if (rows >= kMaxBodyRows) return;
   const int w = wn_createw(rows + 1, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);

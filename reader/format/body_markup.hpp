@@ -43,14 +43,11 @@ struct BodyBytes {
 // code and its digit counting nothing.
 int centring_spaces(const BodyBytes& body, std::int64_t mark);
 
-// Where the message window's rendering of a body begins: at the end of the
-// date line, as the header display leaves it after the name and date lines.
-std::int64_t rendering_start(const BodyBytes& body);
-
 // Rows of the message window for the first length bytes of a body: their
 // line feeds (the name and date lines' included), at least 16, at least 400
-// when they hold an ESC, and more only when the rows rendered from
-// rendering_start need more (long lines wrap, tabs, centring).
+// when they hold an ESC, and more only when the rows rendered from where
+// the window's text begins (body_parts) need more: long lines wrap, tabs,
+// centring.
 int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> body);
 
 // The most rows a message window gets (the window's row count is a 16-bit

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/console.hpp"
+#include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
@@ -101,7 +102,7 @@ TEST_F(BodyTest, LongBodiesRenderWhole) {
   const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), bytes_of(body));
   const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
   int lines = 0;
-  reader_state.body_pos = rendering_start(BodyBytes{bytes_of(body)});
+  reader_state.body_pos = static_cast<std::int64_t>(body_parts(bytes_of(body)).text_start);
   render_body(w, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
   EXPECT_EQ(lines, 301);
   const wn_tile* t = wn_table[w]->tiles[0];

@@ -39,6 +39,7 @@ TEST(CountBodyLines, TheLineFeedsUnlessRenderingNeedsMore) {
       {"line feeds in a row count, though only the last is written",
        std::string(1000, '\n'), 1000},
       {"an ESC asks for 400 rows", "x\x1b[0m", 400},
+      {"any ESC byte, a colour code's digit too", "\x03\x1b" + std::string(30, '\n'), 400},
       {"but 500 line feeds keep their 500", lines(500) + "\x1b", 500},
       {"as many as a window can have", lines(70000), 65535},
       {"a text of 1600 characters wraps 20 times", message(0) + std::string(80 * 20, 'x'), 22},
@@ -58,24 +59,6 @@ TEST(CountBodyLines, OnlyTheFirstLengthBytes) {
   const std::string body = message(40);
   EXPECT_EQ(count_body_lines(static_cast<std::uint32_t>(message(20).size()), span_of(body)), 22);
   EXPECT_EQ(count_body_lines(static_cast<std::uint32_t>(body.size() + 100), span_of(body)), 42);
-}
-
-TEST(RenderingStart, TheDateLinesEndAsTheHeaderReadsIt) {
-  struct Case {
-    const char* what;
-    std::string body;
-    std::int64_t start;
-  } cases[] = {
-      {"name and date", "Name\r\nDate\r\ntext", 10},
-      {"empty name and date", "\r\n\r\ntext", 2},
-      {"bare line feeds", "Name\nDate\ntext", 8},  // the byte before an LF ends a line
-      {"a colour code takes the next byte along", "N\x03" "1x\r\nD\r\n", 7},
-      {"a colour code before the line end runs on", "N\x03" "1\r\nmore\r\nD\r\n", 12},
-      {"no line end at all", "just a name", 13},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(rendering_start(BodyBytes{span_of(c.body)}), c.start) << c.what;
-  }
 }
 
 TEST(Quote, StartsAtTheDateLinesEndWithoutCodes) {
