@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/pc/dos.hpp"
+#include "platform/pc/fd_io.hpp"
 
 namespace pc {
 
@@ -108,15 +109,7 @@ class TempFile {
 
   bool ok() const { return fd_ >= 0; }
 
-  bool write_all(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
+  bool write_all(std::span<const std::uint8_t> bytes) { return pc::write_all(fd_, bytes); }
 
   bool set_mode(mode_t mode) { return ::fchmod(fd_, mode) == 0; }
 
