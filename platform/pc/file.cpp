@@ -12,6 +12,7 @@
 
 #include "platform/pc/dos.hpp"
 #include "platform/pc/fd_io.hpp"
+#include "platform/pc/wait.hpp"
 
 namespace pc {
 
@@ -49,6 +50,7 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
 }
 
 long File::read(std::span<std::uint8_t> buf) {
+  wait::tick();
   std::size_t got = 0;
   while (got < buf.size()) {
     const ssize_t n = ::read(fd_, buf.data() + got, buf.size() - got);
@@ -61,6 +63,7 @@ long File::read(std::span<std::uint8_t> buf) {
 }
 
 bool File::write(std::span<const std::uint8_t> bytes) {
+  wait::tick();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
