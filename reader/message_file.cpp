@@ -11,6 +11,7 @@
 #include "reader/reader_screen.hpp"
 #include "reader/reader_state.hpp"
 #include "reader/reply.hpp"
+#include "reader/reply_list.hpp"
 #include "screen/screen.hpp"
 
 namespace {
@@ -44,6 +45,7 @@ bool starts_new_sub(const msg_header& h) {
 
 void read_message_file(pc::File& file, const char* rsp_path, const char* editor_cmd) {
   char name_line[kTextBuffer] = "";
+  const ReplyListTarget replies(rsp_path, editor_cmd);
   file.seek(0);
   std::strcpy(reader_state.current_sub, " ");
   reader_state.sub_start = 0;

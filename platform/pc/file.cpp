@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/pc/dos.hpp"
+#include "platform/pc/fd_io.hpp"
 #include "platform/pc/wait.hpp"
 
 namespace pc {
@@ -120,20 +121,6 @@ void File::close() {
 
 namespace {
 
-bool write_all_at(int fd, std::span<const std::uint8_t> bytes, off_t at) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-    at += n;
-  }
-  return true;
-}
 
 // A new file beside the target; removed unless committed.
 class TempFile {
@@ -157,7 +144,7 @@ class TempFile {
   bool ok() const { return fd_ >= 0; }
   int error() const { return error_; }
 
-  bool write_all(std::span<const std::uint8_t> bytes) { return write_all_at(fd_, bytes, 0); }
+  bool write_all(std::span<const std::uint8_t> bytes) { return pc::write_all(fd_, bytes); }
 
   bool set_mode(mode_t mode) { return ::fchmod(fd_, mode) == 0; }
 
