@@ -2,7 +2,6 @@
 // farewell.
 #include "reader/app.hpp"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,7 +85,7 @@ void show_title_screen() {
   cursor_on();
 }
 
-int dispatch_choice(PathText config_path, Options& options) {
+int dispatch_choice(const ConfigFiles& config, Options& options) {
   switch (menu_choose()) {
     case kReadMessages:
       read_packet(options);
@@ -97,14 +96,14 @@ int dispatch_choice(PathText config_path, Options& options) {
       about_box();
       return kShowMenuAgain;
     case kConfiguration:
-      options_screen(config_path.data(), options);
+      options_screen(config.save.c_str(), options, config.user_file);
       return kShowMenuAgain;
     default:
       return kShowMenuAgain;
   }
 }
 
-void main_loop(PathText config_path, Options& options, const std::string& first_packet) {
+void main_loop(const ConfigFiles& config, Options& options, const std::string& first_packet) {
   mouse_start(kMouseOn);
   show_title_screen();
   if (!first_packet.empty()) {
@@ -119,7 +118,7 @@ void main_loop(PathText config_path, Options& options, const std::string& first_
     show_mouse(kShowPointer);
     cursor_to(1, 25);
     show_mouse(kShowPointer);
-    if (dispatch_choice(config_path, options) == kExitToDos) break;
+    if (dispatch_choice(config, options) == kExitToDos) break;
   }
   mouse_start(kMouseOff);
   show_farewell();
@@ -140,8 +139,7 @@ void show_farewell() {
 int quillpak_main(int argc, char** argv) {
   if (const std::optional<int> status = info_request(argc, argv)) return *status;
 
-  // The configuration path and the options live here for the whole run.
-  std::array<char, kPathSize> config_path{};
+  // The options live here for the whole run.
   Options options;
   reader_reset_state();
 
@@ -151,10 +149,10 @@ int quillpak_main(int argc, char** argv) {
   cursor_off();
   const CommandLine args = parse_command_line(argc, argv);
   if (args.plain) reader_state.plain_mode = 1;
-  build_config_path(pc::dos::program_path(), config_path);
+  const ConfigFiles config = locate_config(pc::dos::program_path(), this_system());
   pc::dos::cls();
-  read_config(config_path.data(), options);
+  if (!config.read.empty()) read_config(config.read.c_str(), options, config.read_only_default);
   cursor_on();
-  main_loop(config_path, options, args.packet);
+  main_loop(config, options, args.packet);
   return 0;
 }

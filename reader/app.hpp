@@ -6,6 +6,7 @@
 
 #include "reader/command_line.hpp"
 #include "reader/format/config_file.hpp"
+#include "reader/format/config_place.hpp"
 
 // The whole run; returns the exit status. What the command line asks that
 // needs no screen (info_request) is done before anything starts.
@@ -21,6 +22,6 @@ enum : int { kMouseOn = 1, kMouseOff = 2 };
 void mouse_start(int kind);
 void show_title_screen();
 // first_packet, when not empty, is read after the title screen.
-void main_loop(PathText config_path, Options& options, const std::string& first_packet = {});
-int dispatch_choice(PathText config_path, Options& options);
+void main_loop(const ConfigFiles& config, Options& options, const std::string& first_packet = {});
+int dispatch_choice(const ConfigFiles& config, Options& options);
 void show_farewell();

@@ -15,6 +15,7 @@
 #include "reader/mouse_helpers.hpp"
 #include "reader/pick_lists.hpp"
 #include "reader/reader_state.hpp"
+#include "reader/reply_list.hpp"
 #include "reader/save_message.hpp"
 #include "reader/search_prompt.hpp"
 #include "reader/screen_save.hpp"
@@ -180,6 +181,7 @@ int reader_command() {
       case kb::kRight: case kb::kEnd: case kb::kDown: case kb::kPgDn: return key;
       case kb::kUpperD: case kb::kLowerD: dos_shell(); break;
       case kb::kUpperH: case kb::kLowerH: show_help(); break;
+      case reply_keys::kUpperR: case reply_keys::kLowerR: show_reply_list(); break;
       // Keys beyond the old ones: the main keyboard's + and - as the
       // keypad's, search and save.
       case kb::kMainPlus: return CMD_NEXT;

@@ -1,9 +1,12 @@
 // Packet directory and response file names.
 #include "reader/format/packet_names.hpp"
 
+#include "reader/format/config_place.hpp"
+
 std::string packet_directory(const char* packet_dir) {
   std::string dir(packet_dir);
   if (!dir.empty() && (dir.back() == '\r' || dir.back() == '\n')) dir.pop_back();
+  dir = expand_home(dir);  // "~/" is the home directory
   if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
   return dir;
 }

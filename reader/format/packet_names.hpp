@@ -9,8 +9,9 @@ constexpr char kPacketPattern[] = "*.qz*";
 // The message file, extracted into the current directory.
 constexpr char kMessageFile[] = "tidepost.msg";
 
-// The packet directory as used: the option without its line end, with a
-// separator at its end unless it is empty.
+// The packet directory as used: the option without its line end, "~/" at
+// its start as the home directory, with a separator at its end unless it is
+// empty.
 std::string packet_directory(const char* packet_dir);
 
 // The response file: the directory, the packet's name up to its last dot,

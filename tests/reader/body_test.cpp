@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/console.hpp"
+#include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
@@ -94,24 +95,55 @@ TEST_F(BodyTest, ColourCodeAtTheVeryEnd) {
 }
 
 TEST_F(BodyTest, LongBodiesRenderWhole) {
-  std::string body;
+  // Rendered as the reader does, from the date line's end.
+  std::string body = "Name\r\nDate\r\n";
   for (int i = 1; i <= 300; ++i) body += "line " + std::to_string(i) + std::string(100, '.') + "\r\n";
   ASSERT_GT(body.size(), 32768u);
   const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), bytes_of(body));
   const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
   int lines = 0;
-  reader_state.body_pos = 0;
+  reader_state.body_pos = static_cast<std::int64_t>(body_parts(bytes_of(body)).text_start);
   render_body(w, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
-  EXPECT_EQ(lines, 300);
+  EXPECT_EQ(lines, 301);
   const wn_tile* t = wn_table[w]->tiles[0];
-  // Each line fills two rows of 80: the first row still holds line 1.
+  // Row 1 is the date line's end; each line then fills two rows of 80: the
+  // second row still holds line 1.
   std::string first;
-  for (int c = 0; c < 6; ++c) first += static_cast<char>(t->cells[c].ch);
+  for (int c = 0; c < 6; ++c) first += static_cast<char>(t->cells[80 + c].ch);
   EXPECT_EQ(first, "line 1");
   std::string last;
-  for (int c = 0; c < 8; ++c) last += static_cast<char>(t->cells[(2 * 299) * 80 + c].ch);
+  for (int c = 0; c < 8; ++c) last += static_cast<char>(t->cells[(2 * 299 + 1) * 80 + c].ch);
   EXPECT_EQ(last, "line 300");
   wn_delw(w);
+}
+
+TEST_F(BodyTest, WindowTextInRunsIsWhatOneCallPerByteWrote) {
+  // The window gets its bytes in runs; a window of its own gets the same
+  // bytes one call each. Lines wrap at 80 and the 10-row virtual screen
+  // scrolls; tabs, '%' and stretches longer than one run are in it.
+  std::string body, each;
+  for (int i = 0; i < 40; ++i) {
+    const std::string line = "%d\t%s " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 37 % 700), 'a' + i % 26) + "\tend";
+    body += line + "\r\n";
+    each += line + "\n";
+  }
+  const int runs = wn_createw(10, 80, 1, 7, 1, 1, 8, 80, 0, 5, nullptr, nullptr);
+  const int bytes = wn_createw(10, 80, 1, 7, 1, 1, 8, 80, 0, 5, nullptr, nullptr);
+  int lines = 0;
+  reader_state.body_pos = 0;
+  render_body(runs, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
+  for (const char c : each) vs_printf(bytes, 0, 15, 0, "%c", c);
+  const wn_tile* a = wn_table[runs]->tiles[0];
+  const wn_tile* b = wn_table[bytes]->tiles[0];
+  EXPECT_EQ(lines, 40);
+  EXPECT_EQ(a->curcol, b->curcol);
+  EXPECT_EQ(a->currow, b->currow);
+  for (int i = 0; i < 10 * 80; ++i) {
+    ASSERT_EQ(a->cells[i].ch, b->cells[i].ch) << "cell " << i;
+    ASSERT_EQ(a->cells[i].attr, b->cells[i].attr) << "cell " << i;
+  }
+  wn_delw(runs);
+  wn_delw(bytes);
 }
 
 }  // namespace
