@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "reader/format/replies_report.hpp"
+
 namespace {
 
 constexpr const char* kVersion = "3.0";
@@ -44,6 +46,7 @@ const char kUsage[] =
     "Usage: quillpak [/A] [PACKET]\n"
     "       quillpak --export=mbox|text [-o FILE] PACKET\n"
     "       quillpak --list PACKET\n"
+    "       quillpak --replies RSP\n"
     "       quillpak -h | --help | /?\n"
     "       quillpak -V | --version\n"
     "Reads Tidepost message packets from Kelp bulletin boards off-line.\n"
@@ -54,13 +57,14 @@ const char kUsage[] =
     "  --export=text  write them as plain text\n"
     "  -o FILE        write the export to FILE instead\n"
     "  --list         print the packet's subs with their message counts\n"
+    "  --replies RSP  print the replies written to a response file\n"
     "  -h, --help     print this text and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
     "For --export and --list, PACKET may also be a bare message file (tidepost.msg).\n"
-    "The options are kept in quillpak.cfg beside the program, or in the file\n"
-    "that QUILLPAK_CFG names. Keys, files, environment and exit status:\n"
-    "see quillpak(1).\n";
+    "The options are kept in the quillpak.cfg that QUILLPAK_CFG names, else beside\n"
+    "the program when it may be written there, else in ~/.config/quillpak/.\n"
+    "Keys, files, environment and exit status: see quillpak(1).\n";
 
 CommandLine parse_command_line(std::span<const std::string_view> args) {
   CommandLine c;
@@ -87,14 +91,14 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
       if (*format != "mbox" && *format != "text") {
         return failed("--export takes mbox or text, not '" + std::string(*format) + "'");
       }
-      if (tool) return failed("one of --export and --list at a time");
+      if (tool) return failed("one of --export, --list and --replies at a time");
       tool = true;
       c.action = Action::export_packet;
       c.format = *format == "mbox" ? ExportFormat::mbox : ExportFormat::text;
-    } else if (arg == "--list") {
-      if (tool) return failed("one of --export and --list at a time");
+    } else if (arg == "--list" || arg == "--replies") {
+      if (tool) return failed("one of --export, --list and --replies at a time");
       tool = true;
-      c.action = Action::list;
+      c.action = arg == "--list" ? Action::list : Action::replies;
     } else if (arg.starts_with("-o") || arg.starts_with("--output")) {
       std::optional<std::string_view> file;
       if (arg.starts_with("--output")) {
@@ -109,10 +113,13 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
       return failed("unknown option '" + std::string(arg) + "'");
     }
   }
-  if (operands.size() > 1) return failed("one PACKET at a time");
+  if (operands.size() > 1) {
+    return failed(c.action == Action::replies ? "one RSP at a time" : "one PACKET at a time");
+  }
   if (!operands.empty()) c.packet = operands.front();
   if (output && c.action != Action::export_packet) return failed("-o is for --export");
   if (output) c.output = *output;
+  if (c.action == Action::replies && c.packet.empty()) return failed("--replies needs an RSP");
   if (tool && c.packet.empty()) return failed("--export and --list need a PACKET");
   return c;
 }
@@ -139,6 +146,12 @@ std::optional<int> info_request(int argc, char** argv) {
       return export_packet(c.packet, c.format, c.output, stdout, stderr);
     case Action::list:
       return list_packet(c.packet, stdout, stderr);
+    case Action::replies: {
+      const RepliesReport r = report_replies(c.packet);
+      std::fputs(r.out.c_str(), stdout);
+      if (!r.err.empty()) std::fprintf(stderr, "quillpak: %s", r.err.c_str());
+      return std::fflush(stdout) == 0 ? r.status : 1;
+    }
     case Action::reader:
       break;
   }

@@ -4,6 +4,7 @@
 //   quillpak [/A] [PACKET]
 //   quillpak --export=mbox|text [-o FILE] PACKET
 //   quillpak --list PACKET
+//   quillpak --replies RSP
 //   quillpak -h | --help | /?
 //   quillpak -V | --version
 //
@@ -21,10 +22,10 @@
 #include "reader/cli_tools.hpp"
 
 struct CommandLine {
-  enum class Action { reader, usage, version, export_packet, list, error };
+  enum class Action { reader, usage, version, export_packet, list, replies, error };
   Action action = Action::reader;
   bool plain = false;       // /A first
-  std::string packet;       // empty: the reader starts at its menu
+  std::string packet;       // empty: the reader starts at its menu; RSP for --replies
   ExportFormat format = ExportFormat::mbox;
   std::string output;       // -o FILE; empty for standard output
   std::string error;        // for Action::error: what is wrong
@@ -36,8 +37,9 @@ CommandLine parse_command_line(int argc, char** argv);
 
 // What the command line asks that needs no screen, done: the usage or the
 // version on standard output (status 0), a usage error on standard error
-// with the usage (status 2), an export or a list (0 or 1), a packet to
-// read that is not there (1). nullopt when the reader is to run.
+// with the usage (status 2), an export, a list or the replies of a
+// response file (0 or 1), a packet to read that is not there (1). nullopt
+// when the reader is to run.
 std::optional<int> info_request(int argc, char** argv);
 
 // The usage text.

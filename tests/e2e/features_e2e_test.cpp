@@ -199,6 +199,8 @@ TEST_F(FeaturesE2e, CommandLineAnswersAndStatuses) {
       {{"--export=mbox", packet}, 0, "From the.sysop@kelp.invalid Tue Dec 31 09:00:00 1991\n", ""},
       {{"--export=text", packet}, 0, "Sub: Main Board\nTitle: Welcome\n", ""},
       {{"--list", "gone.qz1"}, 1, "", "quillpak: gone.qz1: No such file or directory\n"},
+      {{"--replies"}, 2, "", "quillpak: --replies needs an RSP\nUsage:"},
+      {{"--replies", "gone.rsp"}, 1, "", "quillpak: gone.rsp: No such file or directory\n"},
       {{"gone.qz1"}, 1, "", "quillpak: gone.qz1: No such file or directory\n"},
       {{packet}, 2, "", "quillpak: needs a terminal"},  // a packet to read, but no terminal
   };

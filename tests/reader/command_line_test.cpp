@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "reader/format/charset.hpp"
+#include "reader/format/replies_report.hpp"
+#include "reader/format/response_file.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 #include "tools/packet/packet_builder.hpp"
@@ -56,6 +60,7 @@ TEST(CommandLine, WhatEachArgumentListAsks) {
        "o"},
       {{"--list", "P"}, Action::list, false, "P"},
       {{"/A", "--list", "P"}, Action::list, true, "P"},
+      {{"--replies", "MAIL.rsp"}, Action::replies, false, "MAIL.rsp"},
   };
   for (const Case& c : cases) {
     const CommandLine got = parse(c.args);
@@ -83,7 +88,10 @@ TEST(CommandLine, UsageErrors) {
       {{"--export"}, "--export takes mbox or text, not ''"},
       {{"--export=mbox"}, "--export and --list need a PACKET"},
       {{"--list"}, "--export and --list need a PACKET"},
-      {{"--list", "--export=mbox", "P"}, "one of --export and --list at a time"},
+      {{"--list", "--export=mbox", "P"}, "one of --export, --list and --replies at a time"},
+      {{"--replies", "--list", "P"}, "one of --export, --list and --replies at a time"},
+      {{"--replies"}, "--replies needs an RSP"},
+      {{"--replies", "A.rsp", "B.rsp"}, "one RSP at a time"},
       {{"--export=mbox", "-o"}, "-o needs a file name"},
       {{"--list", "-o", "x", "P"}, "-o is for --export"},
       {{"-o", "x", "P"}, "-o is for --export"},
@@ -149,6 +157,39 @@ TEST(CommandLine, APacketToReadMustBeThere) {
   const Answer a_dir = ask({dir.path().string()});
   EXPECT_EQ(a_dir.status, 1);
   EXPECT_EQ(a_dir.err, "quillpak: " + dir.path().string() + ": is a directory\n");
+}
+
+TEST(CommandLine, TheRepliesOfAResponseFile) {
+  ScratchDir dir;
+  const std::string rsp = (dir / "MAIL.rsp").string();
+  reply_record r{};
+  std::strcpy(r.title, "Re: boats");
+  std::strcpy(r.sub_name, "Harbour Talk");
+  std::strcpy(r.tag, kReplyTag);
+  std::strcpy(r.replied_title, "Boats");
+  std::strcpy(r.replied_sender, "Old Salt");
+  const std::string text = "A fine dinghy.\r\n\x1a";
+  ASSERT_EQ(append_reply(rsp, r, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), "");
+  const std::string bytes = read_file(rsp);
+  const std::string described = describe_replies(split_response(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}), locale_is_utf8());
+  ASSERT_NE(described, "");
+
+  const Answer whole = ask({"--replies", rsp});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out, described);
+  EXPECT_EQ(whole.err, "");
+
+  write_file(dir / "torn.rsp", bytes + bytes.substr(0, 100));  // a second record cut short
+  const Answer torn = ask({"--replies", (dir / "torn.rsp").string()});
+  EXPECT_EQ(torn.status, 1);
+  EXPECT_TRUE(torn.out.starts_with(described)) << torn.out;
+
+  const Answer missing = ask({"--replies", (dir / "GONE.rsp").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "quillpak: " + (dir / "GONE.rsp").string() + ": No such file or directory\n");
 }
 
 TEST(CommandLine, ToolsAnswerWithTheirStatus) {
