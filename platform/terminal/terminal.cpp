@@ -50,7 +50,8 @@ std::string leave_bytes(const Capabilities& caps) {
 class TerminalPresenter final : public Presenter {
  public:
   TerminalPresenter(const Capabilities& caps, int escape_delay)
-      : writer_(FrameWriter::Options{caps.colours, caps.cnorm, caps.civis}), escape_delay_(escape_delay) {
+      : writer_(FrameWriter::Options{caps.colours, caps.cnorm, caps.civis, caps.sequences}),
+        escape_delay_(escape_delay) {
     decoder_.set_linux_keypad(caps.linux_keypad);
     read_size();
   }
