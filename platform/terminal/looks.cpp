@@ -9,26 +9,22 @@ namespace {
 // yellow, blue, ...).
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Perceived brightness of a PC colour 0-15.
-int luminance(int colour) {
-  const int boost = (colour & 8) ? 1 : 0;
-  const int b = ((colour & 1) ? 2 : 0) + boost;
-  const int g = ((colour & 2) ? 2 : 0) + boost;
-  const int r = ((colour & 4) ? 2 : 0) + boost;
-  return r * 30 + g * 59 + b * 11;
+// Blue, red and magenta: the hues that read as dark beside the others.
+bool dark_hue(int colour) {
+  const int hue = colour & 7;
+  return hue == 1 || hue == 4 || hue == 5;
 }
 
 Look mono_look(int fg, int bg, bool blink) {
   Look l;
   l.blink = blink;
-  if ((fg & 7) == bg) {  // foreground on its own background: nothing to see
+  l.reverse = bg != 0;  // a field, a bar or a box stays a block of its own
+  if (fg == bg) {       // a foreground on its own background: nothing to see
     l.hidden = true;
-    l.reverse = bg != 0;
     return l;
   }
-  l.reverse = luminance(bg) > luminance(fg);
   l.bold = (fg & 8) != 0;
-  l.underline = (fg & 7) == 1 && bg == 0;  // the monochrome adapter's underline
+  l.underline = dark_hue(fg);
   return l;
 }
 

@@ -26,10 +26,10 @@ struct Look {
   }
 };
 
-// Colours: the PC colours as ANSI ones. Monochrome: reverse where the
-// background is brighter, bold for bright foregrounds, underline for blue on
-// black (as the monochrome adapter), and hidden where the foreground is the
-// background.
+// Colours: the PC colours as ANSI ones. Monochrome: a background other than
+// black is reverse video, a bright foreground bold, the dark hues (blue, red,
+// magenta) underlined, blink stays blink, and a foreground on its own
+// background stays hidden.
 Look look_of(std::uint8_t attr, ColourMode mode);
 
 // A blank cell of this look is what erasing with the look as the pen

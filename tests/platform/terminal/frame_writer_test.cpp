@@ -193,9 +193,15 @@ TEST(FrameWriter, MonochromeRules) {
       {0x01, false, false, true, false, false},   // underline
       {0x09, false, true, true, false, false},    // intense underline
       {0x87, false, false, false, true, false},   // blinking
-      {0x1F, false, true, false, false, false},   // white on blue: the foreground is brighter
+      {0x1F, true, true, false, false, false},    // white on blue: a bar, bright
       {0x30, true, false, false, false, false},   // black on cyan
-      {0x4E, false, true, false, false, false},   // yellow on red
+      {0x4E, true, true, false, false, false},    // yellow on red
+      {0x1E, true, true, false, false, false},    // the input field, yellow on blue
+      {0x03, false, false, false, false, false},  // the menu's highlighted item, cyan
+      {0x04, false, false, true, false, false},   // the other items, red: a dark hue
+      {0x0C, false, true, true, false, false},    // the list marker, bright red
+      {0x08, false, true, false, false, false},   // dark grey shows
+      {0x19, true, true, true, false, false},     // bright blue on blue shows
       {0x00, false, false, false, false, true},   // hidden
       {0x77, true, false, false, false, true},    // a bar of background
   };

@@ -7,6 +7,64 @@ namespace {
 using pc::ColourMode;
 using pc::Look;
 
+// Attributes that the program puts side by side must look different in
+// monochrome: the menu's highlight and its items, the list marker and the
+// list, an input field and the text around it, a box and the screen.
+TEST(Looks, MonochromeKeepsWhatTheProgramSetsApartApart) {
+  struct Pair {
+    const char* what;
+    std::uint8_t a, b;
+  };
+  const Pair pairs[] = {
+      {"menu highlight / menu item", 0x03, 0x04},
+      {"menu item / the menu's frame", 0x04, 0x1F},
+      {"menu description / the bar of blocks", 0x1F, 0x01},
+      {"list marker / list text", 0x0C, 0x0F},
+      {"input field / text after it", 0x1E, 0x0F},
+      {"input field / plain text", 0x1E, 0x07},
+      {"help box / screen", 0x1F, 0x07},
+      {"extracting hint / screen", 0x21, 0x07},
+      {"reader sub name / date", 0x02, 0x05},
+      {"window frame / inactive frame", 0x01, 0x03},
+  };
+  for (const Pair& p : pairs) {
+    EXPECT_NE(pc::look_of(p.a, ColourMode::Mono), pc::look_of(p.b, ColourMode::Mono)) << p.what;
+  }
+}
+
+TEST(Looks, MonochromeRulesOneByOne) {
+  struct Case {
+    std::uint8_t attr;
+    Look look;
+  };
+  const auto look = [](bool reverse, bool bold, bool underline, bool blink, bool hidden) {
+    Look l;
+    l.reverse = reverse;
+    l.bold = bold;
+    l.underline = underline;
+    l.blink = blink;
+    l.hidden = hidden;
+    return l;
+  };
+  const Case cases[] = {
+      {0x07, look(false, false, false, false, false)},
+      {0x02, look(false, false, false, false, false)},  // green, cyan, brown: plain
+      {0x06, look(false, false, false, false, false)},
+      {0x01, look(false, false, true, false, false)},  // blue, red, magenta: underlined
+      {0x05, look(false, false, true, false, false)},
+      {0x0E, look(false, true, false, false, false)},  // bright: bold
+      {0x0D, look(false, true, true, false, false)},
+      {0x70, look(true, false, false, false, false)},  // any background: reverse
+      {0x47, look(true, false, false, false, false)},
+      {0x94, look(true, false, true, true, false)},    // red on blue, blinking
+      {0x00, look(false, false, false, false, true)},  // its own background: hidden
+      {0x44, look(true, false, false, false, true)},
+      {0x80, look(false, false, false, true, true)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pc::look_of(c.attr, ColourMode::Mono), c.look) << std::hex << int(c.attr);
+}
+
 TEST(Looks, ColoursAreTheAnsiOnes) {
   EXPECT_EQ(pc::look_of(0x1E, ColourMode::Colours16).fg, 93);
   EXPECT_EQ(pc::look_of(0x1E, ColourMode::Colours16).bg, 44);
