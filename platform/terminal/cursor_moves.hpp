@@ -1,7 +1,8 @@
 // The cheapest bytes that take a terminal's cursor from where it is to a
 // cell, among the forms the terminal has: absolute (CSI r;c H, home), a row
 // or a column alone (VPA, HPA), relative (CSI n A/B/C/D, LF, BS) and CR.
-// The scroll region is the whole screen whenever a move is made.
+// Relative moves down stop at the scroll region's last row (and LF there
+// scrolls it), moves up at its first: none is used across them.
 #pragma once
 #include <string>
 
@@ -16,7 +17,17 @@ struct Cursor {
   bool operator==(const Cursor&) const = default;
 };
 
-std::string cheapest_move(const Sequences& s, Cursor from, int row, int col);
+// Rows top..bottom scroll (0-based); bottom -1: no region, the whole screen.
+struct Region {
+  int top = 0, bottom = -1;
+  bool operator==(const Region&) const = default;
+};
+
+std::string cheapest_move(const Sequences& s, Cursor from, int row, int col, Region region = {});
+
+// The same appended to out, and its length alone.
+void append_move(std::string& out, const Sequences& s, Cursor from, int row, int col, Region region = {});
+std::size_t move_bytes(const Sequences& s, Cursor from, int row, int col, Region region = {});
 
 // The decimal digits of n, appended.
 void append_number(std::string& out, int n);

@@ -15,26 +15,41 @@ std::uint8_t attr_of(std::uint16_t cell) { return static_cast<std::uint8_t>(cell
 std::uint8_t char_of(std::uint16_t cell) { return static_cast<std::uint8_t>(cell & 0xFF); }
 std::uint16_t blank_of(std::uint8_t attr) { return static_cast<std::uint16_t>(attr << 8 | ' '); }
 
+// The UTF-8 of each CP437 glyph, looked up once.
+const std::array<std::string_view, 256>& glyphs() {
+  static const std::array<std::string_view, 256> table = [] {
+    std::array<std::string_view, 256> t{};
+    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = cp437_utf8(static_cast<std::uint8_t>(b));
+    return t;
+  }();
+  return table;
+}
+
+std::string_view glyph_of(std::uint16_t cell) { return glyphs()[char_of(cell)]; }
+
 // A cell the terminal is not known to show: unlike every wanted one.
 std::uint16_t unknown_for(std::uint16_t wanted) { return static_cast<std::uint16_t>(~wanted); }
 
-// Erases that would leave more than this many candidates are not all tried.
+// Erasing the rest of a line is tried from at most this many places, each
+// the start of a run of at least kShortestErase blanks (a shorter one is
+// written as cheaply).
 constexpr int kMostErases = 8;
+constexpr int kShortestErase = 4;
 
 // Paints rows: each changed cell by the cheapest of writing it, repeating
 // it, erasing it, or erasing the rest of the line, with the cheapest moves.
 class Painter {
  public:
-  Painter(const Sequences& seq, const std::array<Look, 256>& looks, const std::array<bool, 256>& erase_ok,
+  Painter(const Sequences& seq, const std::array<Look, 256>& pens, const std::array<bool, 256>& erase_ok,
           int cols)
-      : seq_(seq), looks_(looks), erase_ok_(erase_ok), cols_(cols) {}
+      : seq_(seq), pens_(pens), erase_ok_(erase_ok), glyphs_(glyphs()), cols_(cols) {}
 
   // Row `row` from `shown` to `want` (both cols cells; shown is updated).
   void line(Term& t, std::string& out, int row, const std::uint16_t* want, std::uint16_t* shown) const;
 
  private:
   bool erasable(std::uint16_t cell) const { return char_of(cell) == ' ' && erase_ok_[attr_of(cell)]; }
-  static std::string_view glyph(std::uint16_t cell) { return cp437_utf8(char_of(cell)); }
+  std::string_view glyph(std::uint16_t cell) const { return glyphs_[char_of(cell)]; }
 
   // Where the cursor is after writing the cells before column `end`.
   Cursor after_write(int row, int end) const {
@@ -42,16 +57,17 @@ class Painter {
     return {seq_.wrap_waits ? row : -1, -1};  // waiting to wrap: the column is not known
   }
   void move(Term& t, std::string& out, int row, int col) const {
-    out += cheapest_move(seq_, t.at, row, col);
+    append_move(out, seq_, t.at, row, col, t.region.value_or(Region{}));
     t.at = {row, col};
   }
   void set_pen(Term& t, std::string& out, std::uint8_t attr) const {
-    const Look look = looks_[attr].pen();
-    out += sgr(t.pen, look, seq_.single_offs);
-    t.pen = look;
+    const Look& pen = pens_[attr];
+    if (t.pen && *t.pen == pen) return;
+    out += sgr(t.pen, pen, seq_.single_offs);
+    t.pen = pen;
   }
-  std::size_t move_cost(Cursor from, int row, int col) const {
-    return cheapest_move(seq_, from, row, col).size();
+  std::size_t move_cost(const Term& t, Cursor from, int row, int col) const {
+    return move_bytes(seq_, from, row, col, t.region.value_or(Region{}));
   }
 
   void span(Term& t, std::string& out, int row, const std::uint16_t* want, std::uint16_t* shown, int from,
@@ -60,8 +76,9 @@ class Painter {
   std::vector<int> erase_starts(const std::uint16_t* want, const std::uint16_t* shown) const;
 
   const Sequences& seq_;
-  const std::array<Look, 256>& looks_;
+  const std::array<Look, 256>& pens_;  // each attribute's look as an SGR state
   const std::array<bool, 256>& erase_ok_;
+  const std::array<std::string_view, 256>& glyphs_;
   int cols_;
 };
 
@@ -82,8 +99,18 @@ void Painter::span(Term& t, std::string& out, int row, const std::uint16_t* want
     }
     const int cover = last - c + 1;
     const int after = next_change(last + 1);
+    if (cover * static_cast<int>(glyph(cell).size()) <= 3) {  // no repeat or erase is shorter
+      move(t, out, row, c);
+      set_pen(t, out, attr_of(cell));
+      for (int i = 0; i < cover; ++i) out += glyph(cell);
+      t.at = after_write(row, c + cover);
+      std::fill(shown + c, shown + last + 1, cell);
+      if (after < to) rewrite_between(t, out, row, want, after);
+      c = after;
+      continue;
+    }
     const auto with_next_move = [&](const std::string& bytes, Cursor end) {
-      return bytes.size() + (after < to ? move_cost(end, row, after) : 0);
+      return bytes.size() + (after < to ? move_cost(t, end, row, after) : 0);
     };
 
     std::string how;
@@ -124,10 +151,10 @@ void Painter::rewrite_between(Term& t, std::string& out, int row, const std::uin
   if (t.at.row != row || t.at.col < 0 || t.at.col >= to || !t.pen) return;
   std::size_t bytes = 0;
   for (int c = t.at.col; c < to; ++c) {
-    if (looks_[attr_of(want[c])].pen() != *t.pen) return;
+    if (pens_[attr_of(want[c])] != *t.pen) return;
     bytes += glyph(want[c]).size();
   }
-  if (bytes >= move_cost(t.at, row, to)) return;
+  if (bytes >= move_cost(t, t.at, row, to)) return;
   for (int c = t.at.col; c < to; ++c) out += glyph(want[c]);
   t.at.col = to;
 }
@@ -139,7 +166,7 @@ std::vector<int> Painter::erase_starts(const std::uint16_t* want, const std::uin
   for (int c = 0; c < cols_;) {
     int end = c + 1;
     while (end < cols_ && want[end] == want[c]) ++end;
-    if (erasable(want[c])) {
+    if (end - c >= kShortestErase && erasable(want[c])) {
       for (int i = c; i < end; ++i) {
         if (shown[i] != want[i]) {
           starts.push_back(i);
@@ -184,9 +211,7 @@ void Painter::line(Term& t, std::string& out, int row, const std::uint16_t* want
 }
 
 // What a cell is worth in bytes when a scroll puts it in place.
-int worth(std::uint16_t cell) {
-  return char_of(cell) == ' ' ? 0 : static_cast<int>(cp437_utf8(char_of(cell)).size());
-}
+int worth(std::uint16_t cell) { return char_of(cell) == ' ' ? 0 : static_cast<int>(glyph_of(cell).size()); }
 
 int matching_worth(const Cells& a, int row_a, const Cells& b, int row_b, int cols) {
   const auto* x = &a[static_cast<std::size_t>(row_a) * static_cast<std::size_t>(cols)];
@@ -194,6 +219,19 @@ int matching_worth(const Cells& a, int row_a, const Cells& b, int row_b, int col
   int n = 0;
   for (int c = 0; c < cols; ++c) n += x[c] == y[c] ? worth(x[c]) : 0;
   return n;
+}
+
+// A row's cells as one number, 0 for a row of one cell repeated (which
+// matches too many rows to tell a move).
+std::uint64_t row_hash(const Cells& cells, int row, int cols) {
+  const auto* x = &cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols)];
+  std::uint64_t h = 1469598103934665603ull;
+  bool varied = false;
+  for (int c = 0; c < cols; ++c) {
+    h = (h ^ x[c]) * 1099511628211ull;
+    varied = varied || x[c] != x[0];
+  }
+  return varied ? h : 0;
 }
 
 // Rows top..bottom of the terminal moved by `by` rows (up when positive):
@@ -207,6 +245,24 @@ struct RowShift {
 // best band is the run of rows that match the shifted rows better than the
 // rows in place, less the rows that the shift leaves blank and that matched.
 RowShift best_row_shift(const Cells& shown, const Cells& next, int rows, int cols) {
+  // Only distances by which some row moved whole are looked at.
+  std::vector<std::uint64_t> was(static_cast<std::size_t>(rows)), is(static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    was[static_cast<std::size_t>(r)] = row_hash(shown, r, cols);
+    is[static_cast<std::size_t>(r)] = row_hash(next, r, cols);
+  }
+  std::vector<bool> moved_by(2 * static_cast<std::size_t>(rows), false);
+  for (int r = 0; r < rows; ++r) {
+    if (is[static_cast<std::size_t>(r)] == 0 ||
+        is[static_cast<std::size_t>(r)] == was[static_cast<std::size_t>(r)]) {
+      continue;
+    }
+    for (int from = 0; from < rows; ++from) {
+      if (from != r && was[static_cast<std::size_t>(from)] == is[static_cast<std::size_t>(r)]) {
+        moved_by[static_cast<std::size_t>(from - r + rows)] = true;
+      }
+    }
+  }
   const auto at = [](std::vector<int>& v, int i) -> int& { return v[static_cast<std::size_t>(i)]; };
   std::vector<int> in_place(static_cast<std::size_t>(rows)), before(static_cast<std::size_t>(rows) + 1, 0);
   for (int r = 0; r < rows; ++r) {
@@ -217,7 +273,7 @@ RowShift best_row_shift(const Cells& shown, const Cells& next, int rows, int col
   RowShift best;
   int best_gain = 12;  // about what the sequences cost
   for (int by = -(rows - 1); by <= rows - 1; ++by) {
-    if (by == 0) continue;
+    if (by == 0 || !moved_by[static_cast<std::size_t>(by + rows)]) continue;
     const int first = std::max(0, -by), last = std::min(rows - 1, rows - 1 - by);
     int run = 0, start = first;
     for (int r = first; r <= last; ++r) {
@@ -239,38 +295,48 @@ RowShift best_row_shift(const Cells& shown, const Cells& next, int rows, int col
   return best;
 }
 
-// The sequence that moves rows top..bottom by `by` inside a scroll region,
-// from a cursor at home (where setting a region leaves it); the cursor
-// after it. Empty when the terminal cannot.
+// The sequence that moves rows top..bottom by `by`, the scroll region
+// being set to them, from the cursor at `at`; the cursor after it. Empty
+// when the terminal has none.
 struct ScrollOp {
   std::string bytes;
   Cursor at;
 };
 
-ScrollOp scroll_op(const Sequences& s, int top, int bottom, int by) {
+ScrollOp scroll_op(const Sequences& s, Cursor at, Region region, int top, int bottom, int by) {
   const int n = by > 0 ? by : -by;
   ScrollOp best{};
-  const auto consider = [&best](std::string bytes, Cursor at) {
-    if (best.bytes.empty() || bytes.size() < best.bytes.size()) best = {std::move(bytes), at};
+  const auto consider = [&best](std::string bytes, Cursor after) {
+    if (best.bytes.empty() || bytes.size() < best.bytes.size()) best = {std::move(bytes), after};
   };
-  const Cursor home{0, 0};
-  const Cursor top_left{top, 0};
-  const std::string to_top = cheapest_move(Sequences::bare(), home, top, 0);
+  const auto from_row = [&](int row, int col, std::string tail, Cursor after) {
+    consider(cheapest_move(s, at, row, col, region) + tail, after);
+  };
+  const int col = at.col >= 0 ? at.col : 0;
   if (by > 0) {
-    if (s.su) consider(csi_count(n, 'S'), home);
-    if (s.dl) consider(to_top + csi_count(n, 'M'), {top, -1});
-    if (s.ind)
-      consider(
-          cheapest_move(Sequences::bare(), home, bottom, 0) + std::string(static_cast<std::size_t>(n), '\n'),
-          {bottom, 0});
+    if (s.su) consider(csi_count(n, 'S'), at);
+    if (s.dl) from_row(top, 0, csi_count(n, 'M'), {top, -1});
+    if (s.ind) from_row(bottom, col, std::string(static_cast<std::size_t>(n), '\n'), {bottom, col});
   } else {
-    if (s.sd) consider(csi_count(n, 'T'), home);
-    if (s.il) consider(to_top + csi_count(n, 'L'), {top, -1});
-    std::string reverse = to_top;
+    if (s.sd) consider(csi_count(n, 'T'), at);
+    if (s.il) from_row(top, 0, csi_count(n, 'L'), {top, -1});
+    std::string reverse;
     for (int i = 0; i < n; ++i) reverse += "\x1bM";
-    if (s.ri) consider(std::move(reverse), top_left);
+    if (s.ri) from_row(top, col, std::move(reverse), {top, col});
   }
   return best;
+}
+
+// DECSTBM: the scroll region set (the whole screen for Region{}); the cursor
+// goes home.
+void append_region(std::string& out, Region region) {
+  out += "\x1b[";
+  if (region != Region{}) {
+    append_number(out, region.top + 1);
+    out += ';';
+    append_number(out, region.bottom + 1);
+  }
+  out += 'r';
 }
 
 }  // namespace
@@ -279,6 +345,7 @@ FrameWriter::FrameWriter(Options options) : opt_(std::move(options)) {
   for (int a = 0; a < 256; ++a) {
     const auto attr = static_cast<std::uint8_t>(a);
     looks_[attr] = look_of(attr, opt_.colours);
+    pens_[attr] = looks_[attr].pen();
     canon_[attr] = attr;
     for (int b = 0; b < a; ++b) {
       if (looks_[static_cast<std::size_t>(b)] == looks_[attr]) {
@@ -317,13 +384,13 @@ std::optional<std::uint8_t> FrameWriter::erased_attr(const std::optional<Look>& 
   if (!pen) return std::nullopt;
   for (int a = 0; a < 256; ++a) {
     const auto attr = static_cast<std::uint8_t>(a);
-    if (erase_ok_[attr] && canon_[attr] == attr && looks_[attr].pen() == *pen) return attr;
+    if (erase_ok_[attr] && canon_[attr] == attr && pens_[attr] == *pen) return attr;
   }
   return std::nullopt;
 }
 
 void FrameWriter::paint(State& s, std::string& out, const std::vector<std::uint16_t>& want) const {
-  const Painter painter(opt_.sequences, looks_, erase_ok_, cols_);
+  const Painter painter(opt_.sequences, pens_, erase_ok_, cols_);
   for (int r = 0; r < rows_; ++r) {
     const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_);
     painter.line(s.term, out, r, &want[i], &s.shown[i]);
@@ -341,15 +408,18 @@ std::string FrameWriter::repaint(State& s, const std::vector<std::uint16_t>& wan
   std::string out;
   if (*commonest > 0) {
     const auto attr = static_cast<std::uint8_t>(commonest - blanks.begin());
-    s.term.pen = looks_[attr].pen();
+    s.term.pen = pens_[attr];
     s.shown.assign(want.size(), blank_of(attr));
   } else {
     s.term.pen = Look{};
     s.shown.resize(want.size());
     std::transform(want.begin(), want.end(), s.shown.begin(), unknown_for);
   }
+  const bool region_set = s.term.region != Region{};
+  if (region_set) append_region(out, Region{});  // the cursor goes home too
+  s.term.region = Region{};
   out += sgr(std::nullopt, *s.term.pen, opt_.sequences.single_offs);
-  out += "\x1b[H\x1b[2J";
+  out += region_set ? "\x1b[2J" : "\x1b[H\x1b[2J";
   s.term.at = {0, 0};
   paint(s, out, want);
   return out;
@@ -361,28 +431,27 @@ std::string FrameWriter::repaint(State& s, const std::vector<std::uint16_t>& wan
 std::optional<std::string> FrameWriter::scrolled(State& s, const std::vector<std::uint16_t>& want, int top,
                                                  int bottom, int by, std::optional<std::uint8_t> pen) const {
   const Sequences& seq = opt_.sequences;
-  const bool whole = top == 0 && bottom == rows_ - 1;
-  if (!whole && !seq.csr) return std::nullopt;
-  const ScrollOp op = scroll_op(seq, top, bottom, by);
-  if (op.bytes.empty()) return std::nullopt;
-
+  const Region region = top == 0 && bottom == rows_ - 1 ? Region{} : Region{top, bottom};
   std::string out;
   if (pen) {
-    out += sgr(s.term.pen, looks_[*pen].pen(), seq.single_offs);
-    s.term.pen = looks_[*pen].pen();
+    out += sgr(s.term.pen, pens_[*pen], seq.single_offs);
+    s.term.pen = pens_[*pen];
   }
-  if (whole) {
-    out += cheapest_move(seq, s.term.at, 0, 0);
-    out += op.bytes;
-    s.term.at = op.at;
-  } else {
-    out += "\x1b[";
-    append_number(out, top + 1);
-    out += ';';
-    append_number(out, bottom + 1);
-    out += 'r';
-    out += op.bytes;
-    out += "\x1b[r";  // the whole screen again; the cursor goes home
+  if (s.term.region != region) {
+    if (!seq.csr) return std::nullopt;
+    append_region(out, region);
+    s.term.region = region;
+    s.term.at = {0, 0};  // where setting a region leaves the cursor
+  }
+  const ScrollOp op = scroll_op(seq, s.term.at, region, top, bottom, by);
+  if (op.bytes.empty()) return std::nullopt;
+  out += op.bytes;
+  s.term.at = op.at;
+  // Where writing the last column wraps at once, the region's last row
+  // would scroll: the region goes at once.
+  if (!seq.wrap_waits && region != Region{}) {
+    append_region(out, Region{});
+    s.term.region = Region{};
     s.term.at = {0, 0};
   }
 
@@ -417,6 +486,7 @@ std::string FrameWriter::update(const Frame& next) {
   std::string out;
   if (full) {
     State s;
+    s.term.region = state_.term.region;
     out = repaint(s, want);
     state_ = std::move(s);
   } else if (state_.shown != want) {
@@ -434,7 +504,8 @@ std::string FrameWriter::update(const Frame& next) {
       }
       std::vector<std::optional<std::uint8_t>> pens = {std::nullopt};
       const auto commonest = std::max_element(blanks.begin(), blanks.end());
-      if (*commonest > 0) pens.push_back(static_cast<std::uint8_t>(commonest - blanks.begin()));
+      const auto attr = static_cast<std::uint8_t>(commonest - blanks.begin());
+      if (*commonest > 0 && state_.term.pen != pens_[attr]) pens.push_back(attr);
       for (const auto& pen : pens) {
         State s = state_;
         std::optional<std::string> bytes = scrolled(s, want, shift.top, shift.bottom, shift.by, pen);
@@ -455,7 +526,8 @@ void FrameWriter::show_cursor(std::string& out, const Frame& next) {
   const bool on = next.cursor_visible && next.cursor_row >= 0 && next.cursor_row < next.rows &&
                   next.cursor_col >= 0 && next.cursor_col < next.cols;
   if (on) {
-    out += cheapest_move(opt_.sequences, state_.term.at, next.cursor_row, next.cursor_col);
+    append_move(out, opt_.sequences, state_.term.at, next.cursor_row, next.cursor_col,
+                state_.term.region.value_or(Region{}));
     state_.term.at = {next.cursor_row, next.cursor_col};
     if (cursor_shown_ != 1) out += opt_.show_cursor;
     cursor_shown_ = 1;

@@ -56,11 +56,16 @@ class FrameWriter {
   // The next update repaints in full.
   std::string notice(int rows, int cols, std::string_view text);
 
-  // The terminal's pen and cursor, as far as they are known.
+  // The terminal's pen, cursor and scroll region, as far as they are known.
   struct Term {
     std::optional<Look> pen;
     Cursor at;
+    std::optional<Region> region;
   };
+
+  // A scroll region may stay set between frames: these bytes, sent before
+  // the terminal is left (or handed to anyone else), set the whole screen.
+  static constexpr const char* kLeave = "\x1b[r";
   // What the writer knows of the terminal.
   struct State {
     std::vector<std::uint16_t> shown;  // cells as compared (see canonical()), row by row
@@ -78,6 +83,7 @@ class FrameWriter {
 
   Options opt_;
   std::array<Look, 256> looks_{};
+  std::array<Look, 256> pens_{};           // the looks as SGR states (hidden left out)
   std::array<std::uint8_t, 256> canon_{};  // the first attribute with the same look
   std::array<bool, 256> erase_ok_{};       // a blank of it is what an erase leaves
   int rows_ = 0, cols_ = 0;

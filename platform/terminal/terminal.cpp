@@ -44,7 +44,7 @@ std::string enter_bytes(const Capabilities& caps) {
 // away instead.
 std::string leave_bytes(const Capabilities& caps) {
   const std::string normal_screen = caps.rmcup.empty() ? std::string("\x1b[H\x1b[2J") : caps.rmcup;
-  return std::string(kMouseOff) + caps.rmkx + "\x1b[0m" + caps.cnorm + normal_screen;
+  return std::string(kMouseOff) + FrameWriter::kLeave + caps.rmkx + "\x1b[0m" + caps.cnorm + normal_screen;
 }
 
 class TerminalPresenter final : public Presenter {

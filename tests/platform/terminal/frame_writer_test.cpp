@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 #include <string_view>
 
 #include "platform/pc/cp437.hpp"
@@ -438,6 +439,42 @@ TEST(FrameWriter, AScrollSendsTheNewLineAndLittleElse) {
     EXPECT_EQ(count_of(bytes, "\xE2\x95\x91"), 2u)
         << "only the new row's two sides: " << testing::PrintToString(bytes);
   }
+}
+
+// A band scrolled again and again keeps its scroll region set between
+// frames; a repaint sets the whole screen again, and so do the bytes for
+// leaving the terminal.
+TEST(FrameWriter, TheScrollRegionStaysUntilARepaintOrLeaving) {
+  std::mt19937 rng(3);
+  std::vector<std::string> lines(30);
+  for (std::string& line : lines) {
+    while (line.size() < 60) line += static_cast<char>('a' + rng() % 26);
+  }
+  const auto window_at = [&](int first) {
+    Frame f = blank_frame(0x0F);
+    for (int r = 5; r <= 20; ++r) put_text(f, 2, r, lines[static_cast<std::size_t>(first + r - 5)], 0x0F);
+    return f;
+  };
+  FrameWriter w;
+  VtScreen vt(kRows, kCols);
+  vt.feed(w.update(window_at(0)));
+  const std::string first = w.update(window_at(1));
+  EXPECT_NE(first.find("\x1b[6;21r"), std::string::npos) << testing::PrintToString(first);
+  EXPECT_EQ(first.find("\x1b[r"), std::string::npos) << "left set: " << testing::PrintToString(first);
+  vt.feed(first);
+  const std::string second = w.update(window_at(2));
+  EXPECT_FALSE(std::regex_search(second, std::regex("\x1b\\[[0-9;]*r")))
+      << "set already: " << testing::PrintToString(second);
+  vt.feed(second);
+  ASSERT_NO_FATAL_FAILURE(expect_screen_is(vt, window_at(2)));
+
+  w.invalidate();
+  const std::string repaint = w.update(window_at(2));
+  EXPECT_EQ(repaint.rfind("\x1b[r", 0), 0u) << testing::PrintToString(repaint);
+
+  vt.feed(FrameWriter::kLeave);  // the whole screen scrolls again: LF on row 21 moves on
+  vt.feed("\x1b[21;1H\n");
+  EXPECT_EQ(vt.cursor().row, 21);
 }
 
 // The shortest forms: a blank tail is erased, a run repeated, a blank run
