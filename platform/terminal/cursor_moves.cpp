@@ -15,13 +15,15 @@ int digits(int n) {
 // Bytes of CSI n <final>, the count left out when it is 1.
 int csi_bytes(int n) { return n == 1 ? 3 : 3 + digits(n); }
 
-// One axis of a move: how, and by how much (a count, or a row or column).
-enum class Way { Stay, Lf, Cud, Cuu, Vpa, Cuf, Bs, Cub, Cr, CrCuf, Hpa };
+// One axis of a move: a control byte n times (LF, BS), CR, CR and a count
+// right, or CSI n <final>.
+enum class Way { Stay, Repeat, Cr, CrCuf, Csi };
 
 struct Step {
   Way way = Way::Stay;
   int n = 0;
   int bytes = 0;
+  char byte = 0;  // the repeated control, or the CSI's final byte
 };
 
 struct Plan {
@@ -35,40 +37,43 @@ int absolute_bytes(const Sequences& s, int row, int col) {
   return col == 0 ? 3 + digits(row + 1) : 4 + digits(row + 1) + digits(col + 1);
 }
 
+// The shortest of the steps considered.
+struct Cheapest {
+  Step best{Way::Stay, 0, -1};
+  void consider(Way way, int n, int bytes, char byte = 0) {
+    if (best.bytes < 0 || bytes < best.bytes) best = {way, n, bytes, byte};
+  }
+  void csi(int n, char final_byte) { consider(Way::Csi, n, csi_bytes(n), final_byte); }
+};
+
 // The cheapest way to reach `to` on an axis from `from` (-1: not known);
 // bytes -1 when there is none.
 Step vertical(const Sequences& s, int from, int to, Region region) {
-  Step best{Way::Stay, 0, -1};
-  const auto consider = [&best](Way way, int n, int bytes) {
-    if (best.bytes < 0 || bytes < best.bytes) best = {way, n, bytes};
-  };
   if (from == to) return {Way::Stay, 0, 0};
+  Cheapest c;
   const bool past_bottom = region.bottom >= 0 && from <= region.bottom && to > region.bottom;
   const bool past_top = from >= region.top && to < region.top;
   if (from >= 0 && to > from && !past_bottom) {
-    if (s.lf) consider(Way::Lf, to - from, to - from);
-    if (s.cud) consider(Way::Cud, to - from, csi_bytes(to - from));
+    if (s.lf) c.consider(Way::Repeat, to - from, to - from, '\n');
+    if (s.cud) c.csi(to - from, 'B');
   }
-  if (from >= 0 && to < from && s.cuu && !past_top) consider(Way::Cuu, from - to, csi_bytes(from - to));
-  if (s.vpa) consider(Way::Vpa, to + 1, csi_bytes(to + 1));
-  return best;
+  if (from >= 0 && to < from && s.cuu && !past_top) c.csi(from - to, 'A');
+  if (s.vpa) c.csi(to + 1, 'd');
+  return c.best;
 }
 
 Step horizontal(const Sequences& s, int from, int to) {
-  Step best{Way::Stay, 0, -1};
-  const auto consider = [&best](Way way, int n, int bytes) {
-    if (best.bytes < 0 || bytes < best.bytes) best = {way, n, bytes};
-  };
   if (from == to) return {Way::Stay, 0, 0};
-  if (from >= 0 && to > from && s.cuf) consider(Way::Cuf, to - from, csi_bytes(to - from));
+  Cheapest c;
+  if (from >= 0 && to > from && s.cuf) c.csi(to - from, 'C');
   if (from >= 0 && to < from) {
-    if (s.bs) consider(Way::Bs, from - to, from - to);
-    if (s.cub) consider(Way::Cub, from - to, csi_bytes(from - to));
+    if (s.bs) c.consider(Way::Repeat, from - to, from - to, '\b');
+    if (s.cub) c.csi(from - to, 'D');
   }
-  if (s.cr && to == 0) consider(Way::Cr, 0, 1);
-  if (s.cr && to > 0 && s.cuf) consider(Way::CrCuf, to, 1 + csi_bytes(to));
-  if (s.hpa) consider(Way::Hpa, to + 1, csi_bytes(to + 1));
-  return best;
+  if (s.cr && to == 0) c.consider(Way::Cr, 0, 1);
+  if (s.cr && to > 0 && s.cuf) c.consider(Way::CrCuf, to, 1 + csi_bytes(to));
+  if (s.hpa) c.csi(to + 1, 'G');
+  return c.best;
 }
 
 Plan plan(const Sequences& s, Cursor from, int row, int col, Region region) {
@@ -87,41 +92,10 @@ void append_csi(std::string& out, int n, char final_byte) {
 }
 
 void append_step(std::string& out, const Step& step) {
-  switch (step.way) {
-    case Way::Stay:
-      break;
-    case Way::Lf:
-      out.append(static_cast<std::size_t>(step.n), '\n');
-      break;
-    case Way::Cud:
-      append_csi(out, step.n, 'B');
-      break;
-    case Way::Cuu:
-      append_csi(out, step.n, 'A');
-      break;
-    case Way::Vpa:
-      append_csi(out, step.n, 'd');
-      break;
-    case Way::Cuf:
-      append_csi(out, step.n, 'C');
-      break;
-    case Way::Bs:
-      out.append(static_cast<std::size_t>(step.n), '\b');
-      break;
-    case Way::Cub:
-      append_csi(out, step.n, 'D');
-      break;
-    case Way::Cr:
-      out += '\r';
-      break;
-    case Way::CrCuf:
-      out += '\r';
-      append_csi(out, step.n, 'C');
-      break;
-    case Way::Hpa:
-      append_csi(out, step.n, 'G');
-      break;
-  }
+  if (step.way == Way::Repeat) out.append(static_cast<std::size_t>(step.n), step.byte);
+  if (step.way == Way::Cr || step.way == Way::CrCuf) out += '\r';
+  if (step.way == Way::CrCuf) append_csi(out, step.n, 'C');
+  if (step.way == Way::Csi) append_csi(out, step.n, step.byte);
 }
 
 }  // namespace

@@ -83,12 +83,14 @@ TEST(Looks, SgrIsTheShortestWay) {
     l.bg = bg;
     return l;
   };
-  Look bold_blink;
-  bold_blink.bold = bold_blink.blink = true;
-  Look bold;
-  bold.bold = true;
-  Look hidden = colours(37, 40);
-  hidden.hidden = true;
+  const auto with = [](Look l, bool Look::*rendition) {
+    l.*rendition = true;
+    return l;
+  };
+  const Look bold = with(Look{}, &Look::bold);
+  const Look bold_blink = with(bold, &Look::blink);
+  const Look blinking = with(colours(97, 44), &Look::blink);
+  const Look bold_red_on_blue = with(colours(31, 44), &Look::bold);
   struct Case {
     const char* what;
     std::optional<Look> from;
@@ -100,45 +102,17 @@ TEST(Looks, SgrIsTheShortestWay) {
       {"unknown to default", std::nullopt, Look{}, true, "\x1b[m"},
       {"unknown to colours", std::nullopt, colours(97, 44), true, "\x1b[0;97;44m"},
       {"the same", colours(97, 44), colours(97, 44), true, ""},
-      {"hidden is no SGR matter", colours(37, 40), hidden, true, ""},
+      {"hidden is no SGR matter", colours(37, 40), with(colours(37, 40), &Look::hidden), true, ""},
       {"foreground alone", colours(97, 44), colours(93, 44), true, "\x1b[93m"},
       {"both colours", colours(97, 44), colours(34, 40), true, "\x1b[34;40m"},
-      {"blink off alone",
-       [&] {
-         Look l = colours(97, 44);
-         l.blink = true;
-         return l;
-       }(),
-       colours(97, 44), true, "\x1b[25m"},
-      {"blink off without single offs: reset",
-       [&] {
-         Look l = colours(97, 44);
-         l.blink = true;
-         return l;
-       }(),
-       colours(97, 44), false, "\x1b[0;97;44m"},
+      {"blink off alone", blinking, colours(97, 44), true, "\x1b[25m"},
+      {"blink off without single offs: reset", blinking, colours(97, 44), false, "\x1b[0;97;44m"},
       {"to default: reset", colours(97, 44), Look{}, true, "\x1b[m"},
       {"bold kept, blink off", bold_blink, bold, true, "\x1b[25m"},
       {"bold and blink off: reset", bold_blink, Look{}, true, "\x1b[m"},
-      {"background to the default on a bold pen",
-       [&] {
-         Look l = colours(31, 44);
-         l.bold = true;
-         return l;
-       }(),
-       [&] {
-         Look l = colours(31, 0);
-         l.bold = true;
-         return l;
-       }(),
-       true, "\x1b[49m"},
-      {"colours and bold off: reset, shorter than the steps",
-       [&] {
-         Look l = colours(31, 44);
-         l.bold = true;
-         return l;
-       }(),
-       Look{}, true, "\x1b[m"},
+      {"background to the default on a bold pen", bold_red_on_blue, with(colours(31, 0), &Look::bold), true,
+       "\x1b[49m"},
+      {"colours and bold off: reset, shorter than the steps", bold_red_on_blue, Look{}, true, "\x1b[m"},
   };
   for (const Case& c : cases) EXPECT_EQ(pc::sgr(c.from, c.to, c.single_offs), c.bytes) << c.what;
 }
