@@ -1,13 +1,15 @@
 // The program on a terminal without colours (NO_COLOR set, or an entry with
 // fewer than 8 colours as a VT100's): the menu's highlight, the list
 // marker, the input field and the scroll bar's thumb still stand out, in
-// the renditions the emulator shows, and no colour is sent.
+// the renditions the emulator shows, and no colour is sent; a VT100 gets
+// none of the sequences its entry lacks.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <tuple>
 
@@ -147,6 +149,24 @@ TEST_P(MonochromeE2e, TheListMarkerAndTheThumbShow) {
   const auto [thumb_col, thumb_row] = find(s, kThumb);
   EXPECT_EQ(s.cell(thumb_col, thumb_row + 1).text, kTrack) << "the track below the thumb";
   expect_no_colour(s);
+
+  // Lines scrolled down and up; a VT100 has neither erasing nor repeating
+  // characters, column or row addressing, nor scrolling by a count: none
+  // of those is sent.
+  for (int i = 0; i < 3; ++i) t->send("\x1bOB");
+  ASSERT_TRUE(
+      t->wait_until([&] { return s.row_text(8).find("Line 4 of the text") != std::string::npos; }, kWait))
+      << s.text();
+  t->send("\x1bOA");
+  ASSERT_TRUE(
+      t->wait_until([&] { return s.row_text(8).find("Line 3 of the text") != std::string::npos; }, kWait))
+      << s.text();
+  if (std::string_view(GetParam().term) == "vt100") {
+    std::smatch m;
+    const std::string out = t->output_since_mark();
+    EXPECT_FALSE(std::regex_search(out, m, std::regex("\x1b\\[[0-9;]*[XbGdSTLM]")))
+        << testing::PrintToString(m.str());
+  }
 
   t->send("\x1bOQ");  // F2: the title list, its first row marked
   ASSERT_TRUE(t->wait_for_text("*  1/  2: A long one", kWait)) << s.text();
