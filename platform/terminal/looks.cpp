@@ -92,7 +92,7 @@ Look look_of(std::uint8_t attr, ColourMode mode) {
   return l;
 }
 
-bool erase_keeps(const Look& look) { return !look.bold && !look.blink && !look.reverse && !look.underline; }
+bool erase_keeps(const Look& look) { return !look.blink && !look.reverse && !look.underline; }
 
 std::string sgr(const std::optional<Look>& from, const Look& to, bool single_offs) {
   const Look want = to.pen();

@@ -32,9 +32,9 @@ struct Look {
 // background stays hidden.
 Look look_of(std::uint8_t attr, ColourMode mode);
 
-// A blank cell of this look is what erasing with the look as the pen
-// leaves: no rendition that an erase drops (bold, blink, reverse,
-// underline).
+// A blank cell of this look shows as what erasing with the look as the pen
+// leaves: no rendition that an erase drops and a blank shows (blink,
+// reverse, underline; bold shows nothing on a blank).
 bool erase_keeps(const Look& look);
 
 // The SGR bytes that take the terminal's pen from `from` (nullopt when

@@ -68,7 +68,8 @@ int palette_of(int sgr_colour, int base) {
 }
 
 // The emulator shows every cell as its look in `mode` says: glyph (a blank
-// when hidden), colours and renditions.
+// when hidden), colours and renditions (bold, which shows nothing on a
+// blank, on the other glyphs).
 void expect_screen_shows(const VtScreen& vt, const Frame& f, ColourMode mode) {
   for (int r = 0; r < f.rows; ++r) {
     for (int c = 0; c < f.cols; ++c) {
@@ -79,7 +80,9 @@ void expect_screen_shows(const VtScreen& vt, const Frame& f, ColourMode mode) {
       ASSERT_EQ(got.text.empty() ? " " : got.text, want) << "cell " << c << "," << r;
       ASSERT_EQ(got.fg, palette_of(look.fg, 30)) << "fg at " << c << "," << r;
       ASSERT_EQ(got.bg, palette_of(look.bg, 40)) << "bg at " << c << "," << r;
-      ASSERT_EQ(got.bold, look.bold) << "bold at " << c << "," << r;
+      if (want != " ") {
+        ASSERT_EQ(got.bold, look.bold) << "bold at " << c << "," << r;
+      }
       ASSERT_EQ(got.blink, look.blink) << "blink at " << c << "," << r;
       ASSERT_EQ(got.reverse, look.reverse) << "reverse at " << c << "," << r;
       ASSERT_EQ(got.underline, look.underline) << "underline at " << c << "," << r;
@@ -484,33 +487,36 @@ TEST(FrameWriter, ErasesAndRepeatsWhereTheTerminalCan) {
   struct Case {
     const char* what;
     Sequences sequences;
+    ColourMode mode;
+    std::uint8_t attr;
     std::string_view must_have;  // in the bytes of the change
     std::size_t max_bytes;
   };
   const Case cases[] = {
-      {"xterm", xterm(), "\x1b[K", 16},
-      {"bare", Sequences::bare(), "", 200},
+      {"xterm", xterm(), ColourMode::Colours16, 0x1F, "\x1b[K", 16},
+      {"linux: bright white in 8 colours, bold", linux_console(), ColourMode::Colours8, 0x0F, "\x1b[K", 16},
+      {"bare", Sequences::bare(), ColourMode::Colours16, 0x1F, "", 200},
   };
   for (const Case& c : cases) {
-    FrameWriter w({ColourMode::Colours16, "\x1b[?25h", "\x1b[?25l", c.sequences});
+    FrameWriter w({c.mode, "\x1b[?25h", "\x1b[?25l", c.sequences});
     VtScreen vt(kRows, kCols);
-    Frame f = blank_frame(0x1F);
-    put_text(f, 0, 5, std::string(kCols, 'q'), 0x1F);
+    Frame f = blank_frame(c.attr);
+    put_text(f, 0, 5, std::string(kCols, 'q'), c.attr);
     vt.feed(w.update(f));
-    put_text(f, 3, 5, std::string(kCols - 3, ' '), 0x1F);  // the row's tail goes blank
+    put_text(f, 3, 5, std::string(kCols - 3, ' '), c.attr);  // the row's tail goes blank
     const std::string tail = w.update(f);
     vt.feed(tail);
-    ASSERT_NO_FATAL_FAILURE(expect_screen_is(vt, f)) << c.what;
+    ASSERT_NO_FATAL_FAILURE(expect_screen_shows(vt, f, c.mode)) << c.what;
     EXPECT_LE(tail.size(), c.max_bytes) << c.what << ": " << testing::PrintToString(tail);
     if (!c.must_have.empty()) {
       EXPECT_NE(tail.find(c.must_have), std::string::npos) << c.what;
     }
     expect_only(tail, c.sequences);
 
-    put_text(f, 0, 9, std::string(kCols, '\xCD'), 0x1F);  // a double line across
+    put_text(f, 0, 9, std::string(kCols, '\xCD'), c.attr);  // a double line across
     const std::string line = w.update(f);
     vt.feed(line);
-    ASSERT_NO_FATAL_FAILURE(expect_screen_is(vt, f)) << c.what;
+    ASSERT_NO_FATAL_FAILURE(expect_screen_shows(vt, f, c.mode)) << c.what;
     if (c.sequences.rep) {
       EXPECT_LT(line.size(), 20u) << testing::PrintToString(line);
     } else {
@@ -518,10 +524,10 @@ TEST(FrameWriter, ErasesAndRepeatsWhereTheTerminalCan) {
     }
     expect_only(line, c.sequences);
 
-    put_text(f, 10, 9, std::string(30, ' '), 0x1F);  // a blank run amid the line
+    put_text(f, 10, 9, std::string(30, ' '), c.attr);  // a blank run amid the line
     const std::string gap = w.update(f);
     vt.feed(gap);
-    ASSERT_NO_FATAL_FAILURE(expect_screen_is(vt, f)) << c.what;
+    ASSERT_NO_FATAL_FAILURE(expect_screen_shows(vt, f, c.mode)) << c.what;
     if (c.sequences.ech) {
       EXPECT_NE(gap.find("X"), std::string::npos) << testing::PrintToString(gap);
     }
