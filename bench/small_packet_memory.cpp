@@ -20,17 +20,21 @@ bool step(bench::PtyTerminal& t, std::string_view keys, std::string_view text) {
   return true;
 }
 
+// The reader under /usr/bin/time, which writes its peak resident set in KiB
+// to `rss_file` when it ends.
+std::unique_ptr<bench::PtyTerminal> start_timed(bench::Workspace& ws, const std::string& rss_file) {
+  return ws.start({"/usr/bin/time", "-f", "%M", "-o", rss_file, bench::build_path("quillpak")},
+                  {"QUILLPAK_CFG=" + ws.config().string()});
+}
+
 void BM_SmallPacketMemory(benchmark::State& state) {
   bench::Workspace ws("small");
   const std::vector<packet::Message> messages = packet::generated(20, 50, 13);
   const std::string file = packet::message_file(messages);
-  if (!packet::write_zip((ws.packets() / "SMALL.QZ1").string(), {{"tidepost.msg", file}})) {
-    return state.SkipWithError("cannot write the packet");
-  }
+  if (!bench::write_packet(ws.packets() / "SMALL.QZ1", messages)) return state.SkipWithError("no packet");
   const std::string rss_file = (ws.root() / "peak-rss").string();
   for (auto _ : state) {
-    auto t = ws.start({"/usr/bin/time", "-f", "%M", "-o", rss_file, bench::build_path("quillpak")},
-                      {"QUILLPAK_CFG=" + ws.config().string()});
+    auto t = start_timed(ws, rss_file);
     const bool reached =
         t->wait_for_text(bench::shows::kTitle, kStepTimeout) && step(*t, " ", bench::shows::kMenu) &&
         step(*t, key::kEnter, bench::shows::kPacketList) && step(*t, key::kEnter, bench::shows::kReader) &&
