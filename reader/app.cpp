@@ -119,7 +119,7 @@ void show_title_screen() {
 int dispatch_choice(PathText config_path, Options& options) {
   switch (menu_choose()) {
     case kReadMessages:
-      read_packet(options);
+      read_packet(options, config_path.data());
       return kShowMenuAgain;
     case kExitItem:
       return kExitToDos;

@@ -4,6 +4,7 @@
 #include "platform/pc/console.hpp"
 #include "reader/escapes.hpp"
 #include "reader/format/body_markup.hpp"
+#include "reader/long_step.hpp"
 #include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -35,11 +36,16 @@ void colour_code(const BodyBytes& b, std::int64_t i) {
 
 }  // namespace
 
-void render_body(int window, const msg_header&, int mode, std::span<const std::uint8_t> bytes,
+bool render_body(int window, const msg_header&, int mode, std::span<const std::uint8_t> bytes,
                  int& line_count) {
   const BodyBytes b{bytes};
   std::int64_t& pos = reader_state.body_pos;
+  std::int64_t since_check = 0;
   while (pos >= 0 && pos < b.size()) {
+    if (++since_check > kStopCheckBytes) {
+      since_check = 1;
+      if (long_step_stopped()) return false;
+    }
     const std::uint8_t c = b.at(pos);
     if (b.line_end(pos)) {
       if (mode == RENDER_CONSOLE) print_escape("\x1b[0m");
@@ -55,4 +61,5 @@ void render_body(int window, const msg_header&, int mode, std::span<const std::u
     }
     ++pos;
   }
+  return true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/pc/exit_cleanup.hpp"
 #include "platform/pc/presenter.hpp"
 
 namespace pc {
@@ -16,6 +17,7 @@ void set_exit_throws(bool on) { exit_throws = on; }
 
 void exit_program(int status, bool show_console) {
   if (exit_throws) throw ProgramExit{status};
+  run_exit_cleanup();  // std::exit unwinds no step that holds temporaries
   presenter().shutdown(show_console);
   std::exit(status);
 }
