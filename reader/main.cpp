@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
   auto term = pc::open_terminal();
   if (!term) {
-    std::fputs("quillpak: needs a terminal on standard input and output\n", stderr);
+    std::fprintf(stderr, "quillpak: %s\n", pc::open_terminal_error().c_str());
     return 2;
   }
   pc::set_presenter(term.get());

@@ -42,31 +42,37 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-std::string encode(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
-
 const std::array<std::string, 256>& utf8_table() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
-    for (std::size_t i = 0; i < t.size(); ++i) t[i] = encode(kGlyphs[i]);
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = utf8_encode(kGlyphs[i]);
     return t;
   }();
   return table;
 }
 
 }  // namespace
+
+std::string utf8_encode(char32_t cp) {
+  auto byte = [](char32_t v) { return static_cast<char>(static_cast<unsigned char>(v)); };
+  std::string s;
+  if (cp < 0x80) {
+    s += byte(cp);
+  } else if (cp < 0x800) {
+    s += byte(0xC0 | (cp >> 6));
+    s += byte(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += byte(0xE0 | (cp >> 12));
+    s += byte(0x80 | ((cp >> 6) & 0x3F));
+    s += byte(0x80 | (cp & 0x3F));
+  } else {
+    s += byte(0xF0 | (cp >> 18));
+    s += byte(0x80 | ((cp >> 12) & 0x3F));
+    s += byte(0x80 | ((cp >> 6) & 0x3F));
+    s += byte(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
 
 char32_t cp437_to_unicode(std::uint8_t b) { return kGlyphs[b]; }
 

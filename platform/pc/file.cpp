@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/pc/dos.hpp"
+#include "platform/pc/wait.hpp"
 
 namespace pc {
 
@@ -48,6 +49,7 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
 }
 
 long File::read(std::span<std::uint8_t> buf) {
+  wait::tick();
   std::size_t got = 0;
   while (got < buf.size()) {
     const ssize_t n = ::read(fd_, buf.data() + got, buf.size() - got);
@@ -60,6 +62,7 @@ long File::read(std::span<std::uint8_t> buf) {
 }
 
 bool File::write(std::span<const std::uint8_t> bytes) {
+  wait::tick();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

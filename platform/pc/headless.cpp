@@ -3,6 +3,7 @@
 
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/mouse.hpp"
+#include "platform/pc/wait.hpp"
 
 namespace pc {
 
@@ -56,9 +57,11 @@ bool HeadlessPresenter::pump(int timeout_ms) {
         break;
       case Step::Key:
         keyboard::push(s.code);
+        wait::waited();
         return true;
       case Step::Mouse:
         mouse::event(s.col, s.row, s.buttons);
+        wait::waited();
         return true;
     }
   }
@@ -68,10 +71,12 @@ bool HeadlessPresenter::pump(int timeout_ms) {
 void HeadlessPresenter::sleep_ms(int ms) {
   ++frames_;
   slept_ms_ += ms;
+  clock_ += std::chrono::milliseconds(ms);
+  wait::waited();
 }
 
 void HeadlessPresenter::release_terminal() { ++children_; }
-void HeadlessPresenter::reclaim_terminal() {}
+void HeadlessPresenter::reclaim_terminal() { wait::waited(); }
 void HeadlessPresenter::shutdown(bool) { shut_down_ = true; }
 
 }  // namespace pc

@@ -35,6 +35,11 @@ class HeadlessPresenter : public Presenter {
   int children() const { return children_; }
   bool shut_down() const { return shut_down_; }
 
+  // The presenter's clock stands still but for sleeps and what a test
+  // moves it on by: work takes no time unless a test says so.
+  void advance_clock(std::chrono::milliseconds by) { clock_ += by; }
+  Clock::time_point now() const override { return clock_; }
+
   void present() override;
   bool pump(int timeout_ms) override;
   void sleep_ms(int ms) override;
@@ -55,6 +60,7 @@ class HeadlessPresenter : public Presenter {
   long slept_ms_ = 0;
   int children_ = 0;
   bool shut_down_ = false;
+  Clock::time_point clock_{};
 };
 
 }  // namespace pc

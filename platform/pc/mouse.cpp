@@ -17,6 +17,7 @@ struct ButtonLog {
 
 struct Driver {
   bool installed = true;
+  bool used = false;  // an event has come from the terminal
   std::uint16_t reset_answer = 0xFFFF;
   int calls = 0;
   State s{};
@@ -165,6 +166,7 @@ void call(Regs& r) {
 
 void event(int col, int row, std::uint16_t buttons) {
   Driver& d = drv();
+  d.used = true;
   State& s = d.s;
   const int old_x = s.x, old_y = s.y;
   s.x = col * 8;
@@ -193,6 +195,8 @@ void event(int col, int row, std::uint16_t buttons) {
 const State& state() { return drv().s; }
 
 bool pointer_visible() { return drv().installed && drv().s.show_counter >= 0; }
+
+bool pointer_shown() { return pointer_visible() && drv().used; }
 
 std::uint16_t pointer_cell(std::uint16_t cell) {
   const State& s = drv().s;

@@ -39,6 +39,10 @@ struct State {
 };
 const State& state();
 bool pointer_visible();
+// The pointer is drawn on the screen: the driver shows it and the mouse has
+// been used (an event came since the model was reset). Until then no
+// pointer sits on the screen of a user who has no mouse in hand.
+bool pointer_shown();
 // The cell drawn where the pointer is: (cell AND screen mask) XOR cursor mask.
 std::uint16_t pointer_cell(std::uint16_t cell);
 

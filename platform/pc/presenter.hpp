@@ -2,11 +2,14 @@
 // video memory and delivers keys and mouse events. The terminal presenter is
 // the real one; the headless presenter drives tests.
 #pragma once
+#include <chrono>
 
 namespace pc {
 
 class Presenter {
  public:
+  using Clock = std::chrono::steady_clock;
+
   virtual ~Presenter() = default;
 
   // Sends the current frame (video memory, cursor, mouse pointer).
@@ -27,6 +30,9 @@ class Presenter {
   // Restores the terminal. With show_console, what the console last showed
   // (the farewell) is printed as plain text on the normal screen.
   virtual void shutdown(bool show_console) = 0;
+
+  // The time that work between waits is measured in.
+  virtual Clock::time_point now() const { return Clock::now(); }
 };
 
 // The presenter in use; a null presenter (nothing shown, no input) until set.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/pc/wait.hpp"
+
 namespace pc::video {
 namespace {
 
@@ -136,6 +138,7 @@ void set_cursor_shape(std::uint8_t start, std::uint8_t end) {
 }
 
 void set_cursor_pos(std::uint8_t page, std::uint8_t row, std::uint8_t col) {
+  wait::tick();
   ad().cur_row[page & 7] = row;
   ad().cur_col[page & 7] = col;
 }
@@ -162,6 +165,7 @@ Rect clip(std::uint8_t top, std::uint8_t left, std::uint8_t bottom, std::uint8_t
 }
 
 void scroll(bool up, std::uint8_t lines, std::uint8_t attr, Rect r) {
+  wait::tick();
   if (r.top > r.bottom || r.left > r.right) return;
   const int height = r.bottom - r.top + 1;
   const int width = r.right - r.left + 1;
@@ -199,6 +203,7 @@ std::uint16_t read_char_attr(std::uint8_t page) {
 }
 
 void write_char_attr(std::uint8_t page, std::uint8_t ch, std::uint8_t attr, std::uint16_t count) {
+  wait::tick();
   const CursorInfo c = get_cursor(page);
   if (c.row >= rows() || c.col >= cols()) return;
   // The BIOS writes count cells from the cursor without moving it, running on

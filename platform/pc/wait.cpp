@@ -1,13 +1,42 @@
 // Waiting: idle polls are counted, and the process blocks in the presenter
-// once a loop has asked often enough without anything arriving.
+// once a loop has asked often enough without anything arriving. Work
+// between waits is timed on the program's own calls.
 #include "platform/pc/wait.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "platform/pc/presenter.hpp"
+#include "platform/pc/video.hpp"
 
 namespace pc::wait {
 namespace {
 
 int idle_polls = 0;
+
+// The work clock: since when the program has worked without a frame, and
+// the cells that frame showed.
+struct WorkClock {
+  bool running = false;
+  Presenter::Clock::time_point since{};
+  std::vector<std::uint8_t> shown;
+  int ticks = 0;
+};
+WorkClock work;
+
+void start_work_clock(Presenter::Clock::time_point now) {
+  const std::span<const std::uint8_t> cells = video::displayed();
+  work.shown.assign(cells.begin(), cells.end());
+  work.since = now;
+  work.running = true;
+}
+
+bool video_changed() {
+  const std::span<const std::uint8_t> cells = video::displayed();
+  return !std::equal(cells.begin(), cells.end(), work.shown.begin(), work.shown.end());
+}
 
 }  // namespace
 
@@ -32,6 +61,29 @@ void block() {
 
 void sleep_ms(int ms) { presenter().sleep_ms(ms); }
 
-void reset() { idle_polls = 0; }
+void reset() {
+  idle_polls = 0;
+  work = WorkClock{};
+}
+
+void tick() {
+  if (++work.ticks < kTicksPerLook) return;
+  work.ticks = 0;
+  progress();
+}
+
+void progress() {
+  Presenter& p = presenter();
+  const Presenter::Clock::time_point now = p.now();
+  if (!work.running) {
+    start_work_clock(now);
+    return;
+  }
+  if (now - work.since < kFrameInterval || !video_changed()) return;
+  p.present();
+  start_work_clock(now);
+}
+
+void waited() { start_work_clock(presenter().now()); }
 
 }  // namespace pc::wait

@@ -1,7 +1,15 @@
 // The single place where the program waits. Input queries that find nothing
 // count as idle polls; after a few in a row the frame is presented and the
 // process blocks until input arrives, so a polling loop uses no CPU.
+//
+// Work between two waits is timed too: when a step runs long (an
+// extraction, a huge body), what the program has painted meanwhile is
+// presented once kFrameInterval has passed since the last frame or wait, so
+// the screens it paints for such waits are seen. The clock is read on the
+// program's own platform calls, never by a timer: an idle program is not
+// woken.
 #pragma once
+#include <chrono>
 
 namespace pc::wait {
 
@@ -9,6 +17,11 @@ namespace pc::wait {
 // pointer? key?); every one of them must see new input before the process
 // blocks again, or a loop would act on it one event late or miss a click.
 constexpr int kIdlePolls = 8;
+
+// Work this long without a frame shows what video memory holds.
+constexpr std::chrono::milliseconds kFrameInterval{50};
+// Platform calls (tick) per look at the clock.
+constexpr int kTicksPerLook = 256;
 
 // An input query (key waiting, mouse state) is about to answer: take what
 // input is there and, when nothing new has come for kIdlePolls queries,
@@ -26,5 +39,17 @@ void block();
 void sleep_ms(int ms);
 
 void reset();
+
+// A platform call did some work (a video service, a file read or write):
+// every kTicksPerLook-th one looks at the clock as progress() does.
+void tick();
+
+// A long step is under way: when kFrameInterval has passed since the last
+// frame or wait and video memory changed since the last frame, present it.
+void progress();
+
+// The presenter waited (for input, for time, for a child) or sent a frame
+// of what video memory holds now: work is timed from here.
+void waited();
 
 }  // namespace pc::wait

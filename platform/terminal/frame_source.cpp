@@ -1,14 +1,17 @@
 #include "platform/terminal/frame_source.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
 #include "platform/pc/mouse.hpp"
 #include "platform/pc/video.hpp"
+#include "platform/terminal/row_fit.hpp"
 
 namespace pc {
+namespace {
 
-Frame frame_from_video() {
+Frame screen_from_video() {
   Frame f;
   f.rows = video::rows();
   f.cols = video::cols();
@@ -17,18 +20,47 @@ Frame frame_from_video() {
   for (std::size_t i = 0; i < f.cells.size() && 2 * i + 1 < cells.size(); ++i) {
     f.cells[i] = static_cast<std::uint16_t>(cells[2 * i + 1] << 8 | cells[2 * i]);
   }
-  if (mouse::pointer_visible()) {
-    const int col = mouse::state().x / 8, row = mouse::state().y / 8;
-    if (col >= 0 && col < f.cols && row >= 0 && row < f.rows) {
-      std::uint16_t& cell = f.cells[f.index(row, col)];
-      cell = mouse::pointer_cell(cell);
-    }
-  }
   const video::HardwareCursor c = video::hardware_cursor();
   f.cursor_col = c.col;
   f.cursor_row = c.row;
   f.cursor_visible = c.visible;
   return f;
 }
+
+// Rows first .. first + count - 1 of the screen; the cursor goes with them.
+Frame rows_of(const Frame& screen, int first, int count) {
+  if (first == 0 && count == screen.rows) return screen;
+  Frame f = screen;
+  f.rows = count;
+  const auto begin = screen.cells.begin() + static_cast<std::ptrdiff_t>(screen.index(first, 0));
+  f.cells.assign(begin, begin + static_cast<std::ptrdiff_t>(count) * screen.cols);
+  f.cursor_row = screen.cursor_row - first;
+  f.cursor_visible = screen.cursor_visible && f.cursor_row >= 0 && f.cursor_row < count;
+  return f;
+}
+
+void draw_pointer(View& v) {
+  if (!mouse::pointer_shown()) return;
+  Frame& f = v.frame;
+  const int col = mouse::state().x / 8, row = mouse::state().y / 8 - v.first_row;
+  if (col < 0 || col >= f.cols || row < 0 || row >= f.rows) return;
+  std::uint16_t& cell = f.cells[f.index(row, col)];
+  cell = mouse::pointer_cell(cell);
+}
+
+}  // namespace
+
+View view_from_video(int terminal_rows) {
+  const Frame screen = screen_from_video();
+  View v;
+  const int rows = std::clamp(terminal_rows, 1, screen.rows);
+  // The rule reads the screen as the program drew it, without the pointer.
+  if (rows == screen.rows - 1) v.first_row = first_row_shown(screen);
+  v.frame = rows_of(screen, v.first_row, rows);
+  draw_pointer(v);
+  return v;
+}
+
+Frame frame_from_video() { return view_from_video(video::rows()).frame; }
 
 }  // namespace pc

@@ -1,5 +1,6 @@
 #include "platform/terminal/input_delivery.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace pc {
@@ -20,6 +21,10 @@ std::vector<InputEvent> InputDelivery::take(std::uint16_t buttons_held) {
   std::vector<InputEvent> out(queue_.begin(), end);
   queue_.erase(queue_.begin(), end);
   return out;
+}
+
+void InputDelivery::drop_mouse() {
+  std::erase_if(queue_, [](const InputEvent& e) { return e.kind == InputEvent::Mouse; });
 }
 
 }  // namespace pc

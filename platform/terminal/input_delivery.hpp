@@ -30,6 +30,9 @@ class InputDelivery {
   // Drops what waits (held-back events included).
   void clear() { queue_.clear(); }
 
+  // Drops the mouse events that wait; the keys stay in order.
+  void drop_mouse();
+
  private:
   std::vector<InputEvent> queue_;
   bool changed_ = false;  // a button change went in since the program last waited

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +19,14 @@
 #include "platform/pc/mouse.hpp"
 #include "platform/pc/process.hpp"
 #include "platform/pc/video.hpp"
+#include "platform/pc/wait.hpp"
 #include "platform/terminal/escape_delay.hpp"
 #include "platform/terminal/frame_source.hpp"
 #include "platform/terminal/frame_writer.hpp"
 #include "platform/terminal/input_decoder.hpp"
 #include "platform/terminal/input_delivery.hpp"
+#include "platform/terminal/size_notice.hpp"
+#include "platform/terminal/term_check.hpp"
 #include "platform/terminal/terminfo.hpp"
 #include "platform/terminal/tty_session.hpp"
 
@@ -29,6 +34,8 @@ namespace pc {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::uint8_t kSuspendByte = 0x1A;  // Ctrl-Z
 
 constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
@@ -66,7 +73,10 @@ class TerminalPresenter final : public Presenter {
  private:
   void read_size();
   bool too_small() const;
+  void show_size_notice();
+  bool take_input(int timeout_ms);  // pump without the bookkeeping of a wait
   bool read_input();
+  void take_suspend_key();
   bool deliver();
   void drain_input();
 
@@ -74,6 +84,7 @@ class TerminalPresenter final : public Presenter {
   InputDecoder decoder_;
   InputDelivery delivery_;
   int term_rows_ = 25, term_cols_ = 80;
+  int first_row_ = 0;  // the screen row on the terminal's top row
   bool notice_shown_ = false;
   bool shut_ = false;
   const std::chrono::milliseconds escape_delay_;
@@ -87,8 +98,22 @@ void TerminalPresenter::read_size() {
   }
 }
 
+// One row short is enough: the row rule leaves out a row at an edge.
 bool TerminalPresenter::too_small() const {
-  return term_rows_ < video::rows() || term_cols_ < video::cols();
+  return term_rows_ < video::rows() - 1 || term_cols_ < video::cols();
+}
+
+void TerminalPresenter::show_size_notice() {
+  const std::vector<std::string> lines =
+      size_notice_lines({video::cols(), video::rows() - 1}, {term_cols_, term_rows_});
+  std::string out = writer_.notice(term_rows_, term_cols_, "");
+  const int top = std::max(term_rows_ - static_cast<int>(lines.size()), 0) / 2;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int col = std::max(term_cols_ - static_cast<int>(lines[i].size()), 0) / 2;
+    out += "\x1b[" + std::to_string(top + static_cast<int>(i) + 1) + ";" + std::to_string(col + 1) + "H";
+    out += lines[i];  // plain ASCII: the notice is our own text
+  }
+  tty::write(out);
 }
 
 void TerminalPresenter::present() {
@@ -104,27 +129,46 @@ void TerminalPresenter::present() {
   }
   if (too_small()) {
     if (!notice_shown_) {
-      const std::string text = "Please make the terminal at least " + std::to_string(video::cols()) + " x " +
-                               std::to_string(video::rows());
-      tty::write(writer_.notice(term_rows_, term_cols_, text));
+      show_size_notice();
       notice_shown_ = true;
     }
     return;
   }
   notice_shown_ = false;
-  tty::write(writer_.update(frame_from_video()));
+  const View view = view_from_video(term_rows_);
+  first_row_ = view.first_row;
+  tty::write(writer_.update(view.frame));
 }
 
+// While the size notice shows, keys are held until the screen can be seen
+// and mouse events are dropped: nothing acts on what the user cannot see.
 bool TerminalPresenter::deliver() {
+  if (too_small()) {
+    delivery_.drop_mouse();
+    return false;
+  }
   const std::vector<InputEvent> events = delivery_.take(mouse::state().buttons);
   for (const InputEvent& e : events) {
     if (e.kind == InputEvent::Key) {
       keyboard::push(e.code);
     } else {
-      mouse::event(e.col, e.row, e.buttons);
+      mouse::event(e.col, e.row + first_row_, e.buttons);
     }
   }
   return !events.empty();
+}
+
+// Ctrl-Z (the tty is raw, so the terminal sends the byte instead of the
+// signal) stops the program as the suspend key stops other programs.
+void TerminalPresenter::take_suspend_key() {
+  std::vector<InputEvent>& q = delivery_.queue();
+  const std::uint16_t ctrl_z = keyboard::code_for_ascii(kSuspendByte);
+  const auto kept = std::remove_if(q.begin(), q.end(), [ctrl_z](const InputEvent& e) {
+    return e.kind == InputEvent::Key && e.code == ctrl_z;
+  });
+  if (kept == q.end()) return;
+  q.erase(kept, q.end());
+  tty::suspend();
 }
 
 // Reads what the terminal has sent (the tty is in VMIN 0 mode: a read never
@@ -140,12 +184,20 @@ bool TerminalPresenter::read_input() {
     got = true;
     if (n < sizeof buf) break;
   }
+  if (got) take_suspend_key();
   return got;
 }
 
 bool TerminalPresenter::pump(int timeout_ms) {
   if (shut_ || !tty::up()) return false;
-  if (timeout_ms != 0) delivery_.program_waits();  // any pump but a bare poll is a wait
+  if (timeout_ms == 0) return take_input(0);
+  delivery_.program_waits();  // any pump but a bare poll is a wait
+  const bool got = take_input(timeout_ms);
+  wait::waited();
+  return got;
+}
+
+bool TerminalPresenter::take_input(int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     if (tty::redraw_due()) present();
@@ -161,7 +213,7 @@ bool TerminalPresenter::pump(int timeout_ms) {
       wait_ms = wait_ms < 0 ? delay_left : std::min(wait_ms, delay_left);
     }
 
-    if (delivery_.can_deliver()) wait_ms = 0;
+    if (delivery_.can_deliver() && !too_small()) wait_ms = 0;
     switch (tty::wait(wait_ms)) {
       case tty::Ready::Failed:
         return deliver();
@@ -215,6 +267,7 @@ void TerminalPresenter::reclaim_terminal() {
   read_size();
   writer_.invalidate();
   notice_shown_ = false;
+  wait::waited();  // the child's time is no work of ours
 }
 
 void TerminalPresenter::shutdown(bool show_console) {
@@ -224,17 +277,29 @@ void TerminalPresenter::shutdown(bool show_console) {
 }
 
 bool opened = false;
+std::string open_error;
+
+std::unique_ptr<Presenter> refuse(std::string why) {
+  open_error = std::move(why);
+  return nullptr;
+}
 
 }  // namespace
 
 std::unique_ptr<Presenter> open_terminal() {
-  if (opened || !tty::save_modes()) return nullptr;
+  if (opened) return refuse("the terminal is open already");
+  if (!tty::save_modes()) return refuse("needs a terminal on standard input and output");
+  if (std::optional<std::string> why = why_terminal_unusable(std::getenv("TERM"), tty::out_fd())) {
+    return refuse(std::move(*why));
+  }
   const Capabilities caps = read_capabilities(tty::out_fd());
-  if (!tty::prepare(enter_bytes(caps), leave_bytes(caps))) return nullptr;
+  if (!tty::prepare(enter_bytes(caps), leave_bytes(caps))) return refuse("cannot set the terminal up");
   opened = true;
   auto presenter = std::make_unique<TerminalPresenter>(caps, escape_delay_ms(std::getenv("ESCDELAY")));
   tty::start();
   return presenter;
 }
+
+const std::string& open_terminal_error() { return open_error; }
 
 }  // namespace pc

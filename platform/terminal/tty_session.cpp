@@ -296,6 +296,11 @@ void discard_input() {
   tcflush(tty.in, TCIFLUSH);
 }
 
+void suspend() {
+  if (getsid(0) == getpid()) return;  // its stop would be discarded, or never continued
+  raise(SIGTSTP);                     // on_stop takes the screen down and back up
+}
+
 void hand_over(std::string_view shown) {
   leave_screen();
   write(shown);

@@ -53,6 +53,11 @@ std::size_t read_input(std::span<char> buf);
 // (mouse reports in flight) and drops the rest.
 void discard_input();
 
+// Stops the process as the terminal's suspend key would: our screen down,
+// the terminal as found; on SIGCONT our screen is up again and a repaint is
+// due. A session leader (no shell can continue it) does not stop.
+void suspend();
+
 // Hands the terminal to a child: our screen down, `shown` written on the
 // normal screen, stderr to the terminal. take_back undoes it.
 void hand_over(std::string_view shown);

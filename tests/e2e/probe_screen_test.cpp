@@ -114,7 +114,7 @@ TEST(ProbeScreen, SmallTerminalShowsANoticeUntilItGrows) {
   ProbeSession probe;
   ASSERT_TRUE(probe.ready());
   probe.term().resize(20, 60);
-  ASSERT_TRUE(probe.term().wait_for_text("at least 80 x 25")) << probe.screen().text();
+  ASSERT_TRUE(probe.term().wait_for_text("at least 80 x 24")) << probe.screen().text();
   EXPECT_FALSE(probe.screen().contains("KEY")) << "no broken screen beside the notice";
   // Keys still count while the notice shows.
   probe.term().send("q");

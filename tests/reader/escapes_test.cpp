@@ -6,22 +6,14 @@
 #include "platform/pc/console.hpp"
 #include "reader/escapes.hpp"
 #include "reader/reader_state.hpp"
-#include "support/pc_fixture.hpp"
+#include "support/reader_fixture.hpp"
 
 namespace {
 
 // The console counts the escapes it sees and its ANSI driver interprets
 // them, so a sequence shows as the attribute it leaves behind.
-class EscapesTest : public testing_pc::PcTest {
+class EscapesTest : public testing_pc::ReaderPcTest {
  protected:
-  void SetUp() override {
-    PcTest::SetUp();
-    reader_reset_state();
-  }
-  void TearDown() override {
-    reader_reset_state();
-    PcTest::TearDown();
-  }
 };
 
 struct ColourCase {

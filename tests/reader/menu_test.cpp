@@ -10,7 +10,7 @@
 #include "platform/pc/mouse.hpp"
 #include "reader/menu.hpp"
 #include "reader/reader_state.hpp"
-#include "support/pc_fixture.hpp"
+#include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {
@@ -53,16 +53,8 @@ int highlighted() {
   return found;
 }
 
-class MenuTest : public testing_pc::PcTest {
+class MenuTest : public testing_pc::ReaderPcTest {
  protected:
-  void SetUp() override {
-    PcTest::SetUp();
-    reader_reset_state();
-  }
-  void TearDown() override {
-    reader_reset_state();
-    PcTest::TearDown();
-  }
   void use_mouse() {
     ms_reset();
     reader_state.mouse_in_use = 1;

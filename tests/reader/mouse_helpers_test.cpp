@@ -6,22 +6,17 @@
 #include "platform/pc/wait.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/reader_state.hpp"
-#include "support/pc_fixture.hpp"
+#include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {
 
-class MouseHelpersTest : public testing_pc::PcTest {
+class MouseHelpersTest : public testing_pc::ReaderPcTest {
  protected:
   void SetUp() override {
-    PcTest::SetUp();
-    reader_reset_state();
+    ReaderPcTest::SetUp();
     ms_reset();  // pointer hidden, counter at -1
     reader_state.mouse_in_use = 1;
-  }
-  void TearDown() override {
-    reader_reset_state();
-    PcTest::TearDown();
   }
 };
 

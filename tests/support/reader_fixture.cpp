@@ -6,6 +6,16 @@
 
 namespace testing_pc {
 
+void ReaderPcTest::SetUp() {
+  PcTest::SetUp();
+  reader_reset_state();
+}
+
+void ReaderPcTest::TearDown() {
+  reader_reset_state();
+  PcTest::TearDown();
+}
+
 void ReaderTest::SetUp() {
   WnTest::SetUp();
   reader_reset_state();

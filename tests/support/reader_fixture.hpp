@@ -6,10 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pc_fixture.hpp"
 #include "support/wn_fixture.hpp"
 #include "tools/packet/packet_builder.hpp"
 
 namespace testing_pc {
+
+// A fresh PC with the reader's state as at start, and no library.
+class ReaderPcTest : public PcTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
 
 class ReaderTest : public WnTest {
  protected:

@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include "platform/pc/cp437.hpp"
+
 namespace testing_pc {
 namespace {
 
@@ -13,25 +15,7 @@ int colour_index(const VTermColor& c, bool is_fg) {
 
 }  // namespace
 
-std::string utf8(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
+std::string utf8(char32_t cp) { return pc::utf8_encode(cp); }
 
 int VtScreen::on_termprop(int prop, void* value, void* user) {
   auto* self = static_cast<VtScreen*>(user);

@@ -17,6 +17,25 @@ class MouseDriverTest : public PcTest {
   }
 };
 
+// The pointer is drawn once the mouse has been used, and stays drawn across
+// a driver reset while the driver shows it.
+TEST_F(MouseDriverTest, ThePointerShowsOnceTheMouseIsUsed) {
+  call(0);
+  call(1);
+  EXPECT_TRUE(mouse::pointer_visible());
+  EXPECT_FALSE(mouse::pointer_shown()) << "no event yet";
+  mouse::event(3, 4, 0);
+  EXPECT_TRUE(mouse::pointer_shown());
+  call(2);
+  EXPECT_FALSE(mouse::pointer_shown()) << "hidden by the program";
+  call(0);
+  call(1);
+  EXPECT_TRUE(mouse::pointer_shown()) << "the mouse was used before the reset";
+  mouse::reset_model();
+  call(1);
+  EXPECT_FALSE(mouse::pointer_shown());
+}
+
 TEST_F(MouseDriverTest, ResetShowCounterAndPosition) {
   EXPECT_EQ(call(0).ax, 0xFFFF);
   EXPECT_FALSE(mouse::pointer_visible());

@@ -59,6 +59,58 @@ TEST_F(FrameSourceTest, ThePointerMarksOnlyItsCellWhileShown) {
   }
 }
 
+// The driver shows its pointer from the start, but it is drawn only once
+// the mouse has been used.
+TEST_F(FrameSourceTest, NoPointerIsDrawnBeforeTheMouseIsUsed) {
+  mouse::Regs r{1};
+  mouse::call(r);
+  ASSERT_TRUE(mouse::pointer_visible());
+  const pc::Frame before = pc::frame_from_video();
+  const int col = mouse::state().x / 8, row = mouse::state().y / 8;
+  EXPECT_EQ(before.cells[before.index(row, col)], 0x0720) << "no inverted cell at start";
+  mouse::event(col, row, 0);
+  const pc::Frame after = pc::frame_from_video();
+  EXPECT_EQ(after.cells[after.index(row, col)], mouse::pointer_cell(0x0720));
+}
+
+// One row short: the rows the rule keeps, with the cursor and the pointer
+// where those rows went.
+TEST_F(FrameSourceTest, OneRowShortTheViewMovesCursorAndPointerWithTheRows) {
+  const std::string_view hint = "Use Arrow Keys To Scroll";
+  for (std::size_t i = 0; i < hint.size(); ++i) put(10 + static_cast<int>(i), 24, hint[i], 0x1F);
+  put(0, 0, 0xC9, 0x07);  // a top border: it goes first
+  put(79, 0, 0xBB, 0x07);
+  put(7, 8, 'M', 0x07);
+  video::set_cursor_pos(0, 8, 61);
+  video::set_cursor_shape(6, 7);
+  show_pointer_at(7, 8);
+
+  const pc::View v = pc::view_from_video(24);
+  EXPECT_EQ(v.first_row, 1);
+  ASSERT_EQ(v.frame.rows, 24);
+  ASSERT_EQ(v.frame.cells.size(), 24u * 80u);
+  EXPECT_EQ(v.frame.cells[v.frame.index(23, 10)], 0x1F55) << "the hint line is the last row";
+  EXPECT_EQ(v.frame.cursor_row, 7);
+  EXPECT_EQ(v.frame.cursor_col, 61);
+  EXPECT_TRUE(v.frame.cursor_visible);
+  EXPECT_EQ(v.frame.cells[v.frame.index(7, 7)], mouse::pointer_cell(0x074D));
+
+  video::set_cursor_pos(0, 0, 5);  // the visible cursor on the top row keeps it
+  const pc::View top = pc::view_from_video(24);
+  EXPECT_EQ(top.first_row, 0);
+  EXPECT_EQ(top.frame.cursor_row, 0);
+  EXPECT_TRUE(top.frame.cursor_visible);
+  EXPECT_EQ(top.frame.cells[top.frame.index(8, 7)], mouse::pointer_cell(0x074D));
+  video::set_cursor_shape(0x26, 7);  // hidden there, it goes with its row
+  const pc::View hidden = pc::view_from_video(24);
+  EXPECT_EQ(hidden.first_row, 1);
+  EXPECT_FALSE(hidden.frame.cursor_visible);
+
+  const pc::View whole = pc::view_from_video(25);
+  EXPECT_EQ(whole.first_row, 0);
+  EXPECT_EQ(whole.frame.rows, 25);
+}
+
 TEST_F(FrameSourceTest, TheHardwareCursorComesWithItsVisibility) {
   video::set_cursor_pos(0, 20, 70);
   video::set_cursor_shape(6, 7);

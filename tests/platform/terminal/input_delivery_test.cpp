@@ -15,7 +15,7 @@ using pc::InputEvent;
 // a mouse report with those buttons held (1 left, 2 right, 4 middle).
 // Steps: "+..." the decoder adds events, "|" the program waits for input,
 // "=..." a take gives exactly those events, "?" / "!" events may / may not
-// go in now.
+// go in now, "x" the mouse events that wait are dropped.
 struct Case {
   const char* name;
   std::uint16_t held;  // the driver's buttons at the start
@@ -57,6 +57,9 @@ const Case kCases[] = {
     {"AWaitWithNothingHeldChangesNothing", 0, {"|", "|", "+a1", "?", "=a1", "|", "+b", "?", "=b"}},
     // After a change only a take (a bare poll) hands keys over.
     {"AfterAChangeKeysWaitForATake", 0, {"+1", "=1", "+b", "!", "=b"}},
+    // A terminal too small to show the screen: keys wait, the mouse is lost.
+    {"DroppingTheMouseKeepsTheKeysInOrder", 0, {"+a1b0c", "x", "=abc", "!"}},
+    {"DroppingTheMouseFreesKeysHeldBehindAChange", 0, {"+1a0b", "=1a", "x", "|", "=b"}},
 };
 
 class InputDeliveryTest : public testing::TestWithParam<Case> {};
@@ -91,6 +94,9 @@ TEST_P(InputDeliveryTest, Script) {
         break;
       case '!':
         EXPECT_FALSE(d.can_deliver()) << where;
+        break;
+      case 'x':
+        d.drop_mouse();
         break;
       default:
         FAIL() << "bad script " << where;

@@ -1,0 +1,84 @@
+// Where the bytes of a message body go in the message window: what each
+// byte draws, the window's cursor as rendering moves it, where the window's
+// text begins and the row a byte lands on.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// What the window does with one body byte. A byte right before a line feed
+// and a CR draw nothing, whatever they are.
+enum class BodyByte : std::uint8_t {
+  hidden,     // nothing: CR, the byte before an LF, NUL, 1, backspace
+  colour,     // a colour code: neither it nor the byte after it draws
+  centre,     // the centring mark: spaces that centre the rest of the line
+  line_feed,  // to column 1 of the next row
+  tab,        // to the next column that is a multiple of ten
+  glyph,      // one cell
+};
+
+constexpr int kWindowColumns = 80;
+
+inline BodyByte body_byte(std::span<const std::uint8_t> body, std::size_t i) {
+  const std::uint8_t c = body[i];
+  if (c == '\r' || (i + 1 < body.size() && body[i + 1] == '\n')) return BodyByte::hidden;
+  switch (c) {
+    case 3: return BodyByte::colour;
+    case 2: return BodyByte::centre;
+    case '\n': return BodyByte::line_feed;
+    case '\t': return BodyByte::tab;
+    case 0: case 1: case 8: return BodyByte::hidden;
+    default: return BodyByte::glyph;
+  }
+}
+
+// True for the bytes that are text to read and search: glyphs, tabs and
+// the line feeds the window writes.
+inline bool is_text(BodyByte b) {
+  return b == BodyByte::glyph || b == BodyByte::tab || b == BodyByte::line_feed;
+}
+
+// Spaces a centring mark at `mark` writes: half of what the rest of its line
+// leaves of 80 columns, a colour code and its digit counting nothing.
+int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark);
+
+// The window's cursor over a body from byte `from`, row and column from 1:
+// line feeds, an eager wrap after column 80, tabs, centring spaces; a colour
+// code and its digit move nothing.
+class BodyCursor {
+ public:
+  BodyCursor(std::span<const std::uint8_t> body, std::size_t from) : body_(body), at_(from) {}
+
+  bool at_end() const { return at_ >= body_.size(); }
+  // The next byte to render.
+  std::size_t index() const { return at_; }
+  long row() const { return row_; }
+  int col() const { return col_; }
+
+  // Renders the byte at index(): one byte, or a colour code and its digit.
+  void step();
+
+ private:
+  void advance(int cells);
+
+  std::span<const std::uint8_t> body_;
+  std::size_t at_;
+  long row_ = 1;
+  int col_ = 1;
+};
+
+// Where the parts of a body lie: the sender's line from byte 0 to
+// sender_end, and the window's text from text_start (the CR of the date
+// line), as the header box reads them; both at most the body's size.
+struct BodyParts {
+  std::size_t sender_end;
+  std::size_t text_start;
+};
+BodyParts body_parts(std::span<const std::uint8_t> body);
+
+// The row of the message window, from 0, on which body byte `offset` is
+// drawn (for a byte that draws nothing, the row of the next one). The
+// window's text starts at body_parts().text_start, so a byte of the sender
+// or date line gives row 0. The window has at most 65,535 rows; the row is
+// not cut to them.
+long match_row(std::span<const std::uint8_t> body, std::size_t offset);
