@@ -6,13 +6,13 @@
 
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/presenter.hpp"
+#include "platform/pc/wait.hpp"
 
 namespace kb = pc::keyboard;
 
 bool long_step_stopped() {
-  pc::Presenter& p = pc::presenter();
-  p.present();
-  p.pump(0);
+  pc::wait::progress();
+  pc::presenter().pump(0);
   std::vector<std::uint16_t> typed;
   bool stop = false;
   while (kb::has_key()) {

@@ -122,7 +122,8 @@ TEST_F(LongSteps, EscOrCtrlCStopsTheExtraction) {
     SCOPED_TRACE(key == keys::kEsc ? "Esc" : "Ctrl-C");
     auto t = start_reading();
     ASSERT_TRUE(wait_for_temporary(*t)) << "the extraction runs";
-    EXPECT_TRUE(t->screen().contains(" EXTRACTING PACKET.. PLEASE WAIT ")) << t->screen().text();
+    EXPECT_TRUE(t->wait_for_text(" EXTRACTING PACKET.. PLEASE WAIT ", kWait))
+        << t->screen().text();
     t->send(key);
     ASSERT_TRUE(t->wait_for_text(" EXTRACTION CANCELLED ", kWait)) << t->screen().text();
     EXPECT_EQ(left_behind(), std::vector<std::string>{}) << "nothing of the packet is left";
@@ -156,10 +157,10 @@ TEST_F(LongSteps, AHangUpOrAKillDuringTheExtractionLeavesNoTemporary) {
   EXPECT_EQ(temporaries(), std::vector<std::string>{}) << "swept at the start";
 }
 
-// 200 MiB of text in a packet of under a megabyte: seconds of rendering
-// after the hint, stopped at Esc.
+// 32 MiB of text in a packet of a few hundred kilobytes: seconds of
+// rendering after the hint (some tens under the sanitizers), stopped at Esc.
 TEST_F(LongSteps, EscStopsALongRendering) {
-  ASSERT_TRUE(write_archive(packet(), Format::zip_fast, {big_message(200)}));
+  ASSERT_TRUE(write_archive(packet(), Format::zip_fast, {big_message(32)}));
   auto t = start_reading();
   ASSERT_TRUE(t->wait_until(
       [&] { return t->screen().row_text(24).find("Extracting Message To Window") !=
