@@ -8,6 +8,7 @@
 
 #include "fuzz/fresh_pc.hpp"
 #include "reader/body.hpp"
+#include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
@@ -32,15 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (count_body_lines(static_cast<std::uint32_t>(counted.size()), counted) != rows) std::abort();
   if (rows >= kMaxBodyRows) return 0;
 
-  // Rendered into a window of many more rows, the cursor never passes the
-  // count.
+  // Rendered as the reader does, from the date line's end, into a window of
+  // many more rows, the cursor never passes the count.
   fuzz::fresh_reader();
   const int w = wn_createw(rows + 64, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
   if (!wn_valid(w)) std::abort();
   msg_header h{};
   h.body_length = static_cast<std::uint32_t>(counted.size());
   int lines = 0;
-  reader_state.body_pos = 0;
+  reader_state.body_pos = static_cast<std::int64_t>(body_parts(counted).text_start);
   render_body(w, h, RENDER_WINDOW, counted, lines);
   if (wn_table[w]->tiles[0]->currow > rows) std::abort();
   wn_delw(w);

@@ -1,7 +1,7 @@
 // A body rendered into the message window and to the console.
 //
-// Input: a byte for the first body index (as the header display leaves it),
-// a flags byte (bit 0: plain mode), then the body.
+// Input: a byte for the console's first body index (the window starts as
+// the reader's does), a flags byte (bit 0: plain mode), then the body.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -9,6 +9,7 @@
 #include "fuzz/fresh_pc.hpp"
 #include "platform/pc/console.hpp"
 #include "reader/body.hpp"
+#include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
@@ -24,9 +25,10 @@ std::int64_t escapes_in(std::span<const std::uint8_t> body) {
 }
 
 // The window gets one row more than the body needs: a render that reaches
-// that row would have lost the body's first row in the reader's window.
-void render_into_window(const msg_header& h, std::span<const std::uint8_t> body,
-                        std::int64_t start) {
+// that row would have lost the body's first row in the reader's window. It
+// starts where the reader's does, at the date line's end.
+void render_into_window(const msg_header& h, std::span<const std::uint8_t> body) {
+  const auto start = static_cast<std::int64_t>(body_parts(body).text_start);
   const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), body);
   if (rows >= kMaxBodyRows) return;
   const int w = wn_createw(rows + 1, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
@@ -64,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader_state.plain_mode = (in[1] & 1) ? 1 : 0;
   msg_header h{};
   h.body_length = static_cast<std::uint32_t>(body.size());
-  render_into_window(h, body, start);
+  render_into_window(h, body);
   render_to_console(h, body, start);
   return 0;
 }

@@ -2,7 +2,6 @@
 // farewell.
 #include "reader/app.hpp"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -116,10 +115,10 @@ void show_title_screen() {
   cursor_on();
 }
 
-int dispatch_choice(PathText config_path, Options& options) {
+int dispatch_choice(const ConfigFiles& config, Options& options) {
   switch (menu_choose()) {
     case kReadMessages:
-      read_packet(options, config_path.data());
+      read_packet(options, {config.read, config.save});
       return kShowMenuAgain;
     case kExitItem:
       return kExitToDos;
@@ -127,14 +126,14 @@ int dispatch_choice(PathText config_path, Options& options) {
       about_box();
       return kShowMenuAgain;
     case kConfiguration:
-      options_screen(config_path.data(), options);
+      options_screen(config.save.c_str(), options, config.user_file);
       return kShowMenuAgain;
     default:
       return kShowMenuAgain;
   }
 }
 
-void main_loop(PathText config_path, Options& options) {
+void main_loop(const ConfigFiles& config, Options& options) {
   mouse_start(kMouseOn);
   show_title_screen();
   for (;;) {
@@ -145,7 +144,7 @@ void main_loop(PathText config_path, Options& options) {
     show_mouse(kShowPointer);
     cursor_to(1, 25);
     show_mouse(kShowPointer);
-    if (dispatch_choice(config_path, options) == kExitToDos) break;
+    if (dispatch_choice(config, options) == kExitToDos) break;
   }
   mouse_start(kMouseOff);
   show_farewell();
@@ -166,8 +165,7 @@ void show_farewell() {
 int quillpak_main(int argc, char** argv) {
   if (const std::optional<int> status = info_request(argc, argv)) return *status;
 
-  // The configuration path and the options live here for the whole run.
-  std::array<char, kPathSize> config_path{};
+  // The options live here for the whole run.
   Options options;
   reader_reset_state();
 
@@ -176,10 +174,10 @@ int quillpak_main(int argc, char** argv) {
   wn_init();
   cursor_off();
   if (argc > 1 && is_plain_switch(argv[1])) reader_state.plain_mode = 1;
-  build_config_path(pc::dos::program_path(), config_path);
+  const ConfigFiles config = locate_config(pc::dos::program_path(), this_system());
   pc::dos::cls();
-  read_config(config_path.data(), options);
+  if (!config.read.empty()) read_config(config.read.c_str(), options, config.read_only_default);
   cursor_on();
-  main_loop(config_path, options);
+  main_loop(config, options);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "reader/format/config_file.hpp"
+#include "reader/format/config_place.hpp"
 
 // The whole run; returns the exit status. --help and --version print to
 // the real standard output and return 0 before anything starts.
@@ -22,6 +23,6 @@ constexpr int kExitToDos = 2;
 enum : int { kMouseOn = 1, kMouseOff = 2 };
 void mouse_start(int kind);
 void show_title_screen();
-void main_loop(PathText config_path, Options& options);
-int dispatch_choice(PathText config_path, Options& options);
+void main_loop(const ConfigFiles& config, Options& options);
+int dispatch_choice(const ConfigFiles& config, Options& options);
 void show_farewell();

@@ -5,13 +5,13 @@
 #include <new>
 #include <vector>
 
-#include "platform/pc/console.hpp"
 #include "platform/pc/process.hpp"
 #include "reader/commands.hpp"
 #include "reader/message_moves.hpp"
 #include "reader/reader_screen.hpp"
 #include "reader/reader_state.hpp"
 #include "reader/reply.hpp"
+#include "reader/reply_list.hpp"
 #include "screen/screen.hpp"
 
 namespace {
@@ -27,8 +27,9 @@ std::vector<std::uint8_t> read_body(pc::File& file, std::uint32_t body_length) {
   try {
     body.resize(static_cast<std::size_t>(wanted));
   } catch (const std::bad_alloc&) {
-    pc::console::write("MEMORY ERROR / No Malloc Space!\n");
-    pc::exit_program(kExitNoMemory);
+    // Printed after the terminal is restored, so that it stays on the
+    // normal screen.
+    pc::exit_with_message(kExitNoMemory, kNoMemoryMessage);
   }
   const long got = file.read(body);
   body.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
@@ -44,6 +45,7 @@ bool starts_new_sub(const msg_header& h) {
 
 void read_message_file(pc::File& file, const char* rsp_path, const char* editor_cmd) {
   char name_line[kTextBuffer] = "";
+  const ReplyListTarget replies(rsp_path, editor_cmd);
   file.seek(0);
   std::strcpy(reader_state.current_sub, " ");
   reader_state.sub_start = 0;

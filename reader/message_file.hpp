@@ -10,3 +10,5 @@ void read_message_file(pc::File& file, const char* rsp_path, const char* editor_
 
 // Exit status when a body cannot be allocated.
 constexpr int kExitNoMemory = 4209;
+// What the program prints before it ends with that status.
+constexpr char kNoMemoryMessage[] = "MEMORY ERROR / No Malloc Space!\n";

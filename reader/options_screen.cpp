@@ -1,34 +1,60 @@
 // The options at start-up and the options screen.
 #include "reader/options_screen.hpp"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/dos.hpp"
 #include "platform/pc/file.hpp"
+#include "reader/format/config_place.hpp"
 #include "reader/input_line.hpp"
 #include "reader/mouse_helpers.hpp"
+#include "reader/notice.hpp"
 #include "screen/screen.hpp"
 
 namespace {
 
 constexpr int kPauseMs = 1000;
 
+bool save_options(const char* config_path, const Options& options, bool make_directory) {
+  if (config_path[0] == '\0') {
+    errno = ENOENT;
+    return false;
+  }
+  if (make_directory && !make_parent_directories(config_path)) return false;
+  return write_config(config_path, options);
+}
+
 }  // namespace
 
-void read_config(const char* config_path, Options& options) {
+std::string save_failure_text(const std::string& config_path, int why) {
+  if (config_path.empty()) return "OPTIONS NOT SAVED: NO HOME DIRECTORY FOR THEM";
+  struct stat st {};
+  const bool odd = why == ENXIO &&
+                   ::stat(pc::dos::native_path(config_path).c_str(), &st) == 0 &&
+                   !S_ISREG(st.st_mode);
+  const std::string reason = odd ? "not a regular file" : std::strerror(why);
+  return notice_naming("OPTIONS NOT SAVED IN ", config_path, " (" + reason + ")");
+}
+
+void read_config(const char* config_path, Options& options, bool read_only_ok) {
   // Opened for reading and writing: a file that could not be rewritten
-  // later is not read either.
-  std::optional<pc::File> file = pc::File::open(config_path, pc::File::Mode::ReadWrite);
+  // later is not read either, unless it is a default to read only.
+  const pc::File::Mode mode = read_only_ok ? pc::File::Mode::Read : pc::File::Mode::ReadWrite;
+  std::optional<pc::File> file = pc::File::open_regular(config_path, mode);
   if (!file) return;
   pc::console::write("READING QUILLPAK.CFG FOR USER DEFAULTS...\n");
   pc::dos::delay(kPauseMs);
   read_config_lines(*file, options);
 }
 
-void options_screen(const char* config_path, Options& options) {
+void options_screen(const char* config_path, Options& options, bool make_directory) {
   constexpr std::uint8_t kPrompt = 0x0F;
   constexpr int kEsc = 27;
   std::array<char, kOptionSize> dir{}, answer{}, editor{};
@@ -63,9 +89,10 @@ void options_screen(const char* config_path, Options& options) {
     set_text(options.packet_dir, dir.data());
     options.delete_after[0] = answer[0];
     options.delete_after[1] = '\0';
-    // A file that cannot be written shows nothing: the options hold in
-    // memory for the rest of the run.
-    write_config(config_path, options);
+    // The options hold in memory for the rest of the run, saved or not.
+    if (!save_options(config_path, options, make_directory)) {
+      notice(save_failure_text(config_path, errno));
+    }
   };
   ask();
 

@@ -15,12 +15,13 @@
 #include "platform/extract/extract.hpp"
 #include "platform/pc/dos.hpp"
 #include "platform/pc/file.hpp"
+#include "reader/format/fit_middle.hpp"
 #include "reader/format/packet_names.hpp"
 #include "reader/format/refusal_notice.hpp"
 #include "reader/long_step.hpp"
 #include "reader/message_file.hpp"
 #include "reader/mouse_helpers.hpp"
-#include "reader/notice_box.hpp"
+#include "reader/notice.hpp"
 #include "reader/pick_lists.hpp"
 #include "reader/reader_state.hpp"
 #include "screen/screen.hpp"
@@ -63,7 +64,7 @@ void fill_list(int w, const std::string& dir, int n) {
 
 void failure_notice(const std::string& reason) {
   const std::string lead = "CANNOT EXTRACT PACKET: ";
-  notice_box(lead + fitted(reason, kNoticeColumns - lead.size()));
+  notice(lead + fitted(reason, kNoticeColumns - lead.size()));
 }
 
 // The directory that READ MESSAGES looks in, as the notice names it.
@@ -86,7 +87,7 @@ bool no_packet_notice(const std::string& dir) {
   }
   const std::string lead = "NO PACKET FOUND: ";
   const std::string place = shown_directory(dir) + kPacketPattern;
-  notice_box(lead + shortened(place, kNoticeColumns - lead.size() - why.size()) + why);
+  notice(lead + fit_middle(place, kNoticeColumns - lead.size() - why.size()) + why);
   return true;
 }
 
@@ -123,10 +124,11 @@ std::string base_name(std::string_view path) {
 // The files of the program's own that a packet may not bring (a name
 // beginning with a dot the extraction refuses by itself), and the message
 // file as the one name it may replace.
-pc::extract::Options extract_options(std::string_view config_path, bool& cancelled) {
+pc::extract::Options extract_options(const std::vector<std::string>& config_paths,
+                                     bool& cancelled) {
   pc::extract::Options o;
-  if (const std::string cfg = base_name(config_path); !cfg.empty()) {
-    o.protected_names.push_back(cfg);
+  for (const std::string& path : config_paths) {
+    if (const std::string cfg = base_name(path); !cfg.empty()) o.protected_names.push_back(cfg);
   }
   for (const char* own : {"*.rsp", kPacketPattern, "message.txt", "message.???"}) {
     o.protected_names.emplace_back(own);
@@ -142,17 +144,17 @@ pc::extract::Options extract_options(std::string_view config_path, bool& cancell
 // The extraction, under its panel; nullopt, after the notice, when nothing
 // is to be read.
 std::optional<pc::extract::Result> extract(const std::string& packet_path,
-                                           std::string_view config_path) {
+                                           const std::vector<std::string>& config_paths) {
   cursor_to(1, 1);
   screen_panel(0, 5, 79, 16, "", "", 0x01, 0x04, 0x04);
   screen_centre(" EXTRACTING PACKET.. PLEASE WAIT ", 10, 0x1F);
   bool cancelled = false;
   const pc::extract::Result r = pc::extract::packet(pc::dos::native_path(packet_path), ".", {},
-                                                    extract_options(config_path, cancelled));
+                                                    extract_options(config_paths, cancelled));
   screen_clear(0, 5, 79, 16);
   show_mouse(kShowPointer);
   if (cancelled) {
-    notice_box("EXTRACTION CANCELLED");
+    notice("EXTRACTION CANCELLED");
     return std::nullopt;
   }
   if (!r.ok) {
@@ -171,10 +173,10 @@ std::optional<pc::extract::Result> extract(const std::string& packet_path,
 void damage_notices(const pc::extract::Result& r) {
   if (r.work_file_damaged) {
     const std::string lead = std::string("PACKET DAMAGED: ") + kMessageFile + " ";
-    notice_box(lead + fitted(r.work_file_damage, kNoticeColumns - lead.size()));
+    notice(lead + fitted(r.work_file_damage, kNoticeColumns - lead.size()));
   }
   const std::vector<std::string> lines = skipped_lines(r.refused);
-  if (!lines.empty()) notice_box(lines);
+  if (!lines.empty()) notice(lines);
 }
 
 }  // namespace
@@ -210,7 +212,7 @@ int select_packet(std::string& name, const char* packet_dir) {
   return 2;
 }
 
-void read_packet(const Options& options, std::string_view config_path) {
+void read_packet(const Options& options, const std::vector<std::string>& config_paths) {
   const std::string dir = packet_directory(options.packet_dir.data());
   if (no_packet_notice(dir)) return;
   std::string name;
@@ -219,7 +221,7 @@ void read_packet(const Options& options, std::string_view config_path) {
   const std::string packet_path = dir + name;
   const std::string rsp_path = rsp_path_for(dir, name);
 
-  const std::optional<pc::extract::Result> r = extract(packet_path, config_path);
+  const std::optional<pc::extract::Result> r = extract(packet_path, config_paths);
   if (!r) return;
   damage_notices(*r);
 

@@ -57,13 +57,22 @@ bool new_sub(const msg_header& h, char* remembered) {
 }  // namespace
 
 int pick_list(int w, int entries) {
+  std::uint16_t ended_by = 0;
+  return pick_list(w, entries, 0, {}, ended_by);
+}
+
+int pick_list(int w, int entries, int start, std::span<const std::uint16_t> keys,
+              std::uint16_t& ended_by) {
   cursor_off();
-  int row = 1, view_col = 1;
+  int row = std::clamp(start + 1, 1, std::max(entries, 1)), view_col = 1;
+  if (row > 1) wn_locatevs(w, 0, view_col, row);
   mark(w, row, true);
   for (;;) {
     const std::uint16_t key = kb_getkey();
+    ended_by = key;
     mark(w, row, false);
-    switch (key) {
+    const bool chooses = std::find(keys.begin(), keys.end(), key) != keys.end();
+    switch (chooses ? kb::kEnter : key) {
       case kb::kEnter:
         cursor_on();
         set_mouse_range(kWholeScreenRange);

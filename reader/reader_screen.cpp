@@ -2,7 +2,7 @@
 #include "reader/reader_screen.hpp"
 
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/dos.hpp"
@@ -14,9 +14,10 @@
 #include "reader/help_shell.hpp"
 #include "reader/message_moves.hpp"
 #include "reader/mouse_helpers.hpp"
-#include "reader/notice_box.hpp"
+#include "reader/notice.hpp"
 #include "reader/pick_lists.hpp"
 #include "reader/reader_state.hpp"
+#include "reader/reply_list.hpp"
 #include "reader/screen_save.hpp"
 #include "screen/screen.hpp"
 #include "wnlib/wnlib.hpp"
@@ -33,7 +34,7 @@ const char kHintExtracting[] =
 const char kHintKeys[] =
     "          Use Arrow Keys To Scroll ,  <PgUp> , <PgDn> , <Home> , <End>           ";
 static_assert(sizeof kHintExtracting - 1 == 81 && sizeof kHintKeys - 1 == 81);
-const std::string kDisplayCancelled = "MESSAGE DISPLAY CANCELLED";
+constexpr std::string_view kDisplayCancelled = "MESSAGE DISPLAY CANCELLED";
 
 // Alt+9 and the codes above it (Alt+0, Alt+-, Alt+=, Ctrl+PgUp) quit.
 constexpr std::uint16_t kQuitCodesFrom = kb::kAlt9;
@@ -109,7 +110,7 @@ void view_console(const msg_header& h, std::span<const std::uint8_t> body,
 int display_cancelled(int w) {
   wn_closew(w);
   wn_delw(w);
-  notice_box(kDisplayCancelled);
+  notice(kDisplayCancelled);
   reader_state.display_cancelled = 1;
   return CMD_QUIT;
 }
@@ -183,6 +184,7 @@ int reader_command() {
       case kb::kRight: case kb::kEnd: case kb::kDown: case kb::kPgDn: return key;
       case kb::kUpperD: case kb::kLowerD: dos_shell(); break;
       case kb::kUpperH: case kb::kLowerH: show_help(); break;
+      case reply_keys::kUpperR: case reply_keys::kLowerR: show_reply_list(); break;
       default:
         if (key >= kQuitCodesFrom) return CMD_QUIT;
         break;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/extract/extract_temp.hpp"
+#include "platform/pc/fd_io.hpp"
 
 namespace pc::extract {
 namespace {
@@ -33,16 +34,6 @@ std::string size_text(std::uint64_t bytes) {
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-// Writes all of data; errno is kept on failure.
-bool write_all(int fd, std::span<const char> data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data = data.subspan(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // The stamp is kept where the file system allows; a file without it is
 // still the right file.
@@ -160,7 +151,7 @@ Output::Outcome Output::write(const Target& target, const Source& source,
     if (n == 0) break;
     const auto count = static_cast<std::uint64_t>(n);
     if (count > remaining() - length) return {Status::too_large, {}};
-    if (!write_all(file->fd(), std::span<const char>(buffer_.data(), static_cast<std::size_t>(n)))) {
+    if (!pc::write_all(file->fd(), std::string_view(buffer_.data(), static_cast<std::size_t>(n)))) {
       return {Status::failed, failure("cannot write", target.name, errno)};
     }
     length += count;

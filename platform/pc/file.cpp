@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/pc/dos.hpp"
+#include "platform/pc/fd_io.hpp"
 #include "platform/pc/wait.hpp"
 
 namespace pc {
@@ -45,6 +46,31 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
     errno = why;
     return std::nullopt;
   }
+  return File(fd);
+}
+
+std::optional<File> File::open_regular(const std::string& path, Mode mode) {
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::Create: flags |= O_WRONLY | O_CREAT; break;  // emptied once known regular
+    case Mode::Append: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+  }
+  const int fd = ::open(dos::native_path(path).c_str(), flags, 0666);
+  if (fd < 0) return std::nullopt;
+  const auto refuse = [fd](int why) -> std::optional<File> {
+    ::close(fd);
+    errno = why;
+    return std::nullopt;
+  };
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return refuse(errno);
+  if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
+  if (!S_ISREG(st.st_mode)) return refuse(ENXIO);
+  const int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return refuse(errno);
+  if (mode == Mode::Create && ::ftruncate(fd, 0) != 0) return refuse(errno);
   return File(fd);
 }
 
@@ -95,31 +121,30 @@ void File::close() {
 
 namespace {
 
+
 // A new file beside the target; removed unless committed.
 class TempFile {
  public:
   explicit TempFile(const std::string& target) : path_(target + ".XXXXXX") {
-    fd_ = ::mkstemp(path_.data());
-    if (fd_ < 0) path_.clear();
+    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      error_ = errno;
+      path_.clear();
+    }
   }
   ~TempFile() {
+    const int saved = errno;
     if (fd_ >= 0) ::close(fd_);
     if (!path_.empty()) ::unlink(path_.c_str());
+    errno = saved;
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   bool ok() const { return fd_ >= 0; }
+  int error() const { return error_; }
 
-  bool write_all(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
+  bool write_all(std::span<const std::uint8_t> bytes) { return pc::write_all(fd_, bytes); }
 
   bool set_mode(mode_t mode) { return ::fchmod(fd_, mode) == 0; }
 
@@ -137,6 +162,7 @@ class TempFile {
  private:
   std::string path_;
   int fd_ = -1;
+  int error_ = 0;
 };
 
 // The file that is replaced: a link's target, so that the link stays.
@@ -155,29 +181,83 @@ mode_t new_file_mode() {
 void sync_directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
-}  // namespace
+// The whole of a regular file from its start; false on a read error.
+bool read_whole(int fd, std::string& out) {
+  char buf[4096];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
 
-bool replace_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::string native = dos::native_path(path);
+// The new bytes over the old, then cut and flushed; 0, or the errno of the
+// step that failed once the old bytes are back.
+int rewrite_fd(int fd, std::span<const std::uint8_t> bytes) {
+  std::string old;
+  if (!read_whole(fd, old)) return errno;
+  const auto size = static_cast<off_t>(bytes.size());
+  if (write_all_at(fd, bytes, 0) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0) return 0;
+  const int why = errno;
+  // The old bytes lie where the new ones went, in room the file already had.
+  const std::span<const std::uint8_t> back{reinterpret_cast<const std::uint8_t*>(old.data()),
+                                           old.size()};
+  if (write_all_at(fd, back, 0)) {
+    (void)::ftruncate(fd, static_cast<off_t>(old.size()));
+    (void)::fsync(fd);
+  }
+  return why;
+}
+
+int rewrite(const std::string& native, std::span<const std::uint8_t> bytes) {
+  std::optional<File> file = File::open_regular(native, File::Mode::ReadWrite);
+  if (!file) return errno;
+  return rewrite_fd(file->fd(), bytes);
+}
+
+int replace(const std::string& native, std::span<const std::uint8_t> bytes) {
   struct stat old {};
   const bool exists = ::stat(native.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return errno;
+  if (exists && !S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? EISDIR : ENXIO;
   // A file that may not be written stays as it is.
-  if (exists && ::access(native.c_str(), W_OK) != 0) return false;
+  if (exists && ::access(native.c_str(), W_OK) != 0) return errno;
   const std::string target = exists ? replaced_file(native) : native;
 
   TempFile tmp(target);
-  if (!tmp.ok()) return false;
-  if (!tmp.set_mode(exists ? (old.st_mode & 07777) : new_file_mode())) return false;
-  if (!tmp.write_all(bytes)) return false;
-  if (!tmp.commit(target)) return false;
+  if (!tmp.ok()) return exists ? rewrite(target, bytes) : tmp.error();
+  if (!tmp.set_mode(exists ? (old.st_mode & 07777) : new_file_mode())) return errno;
+  if (!tmp.write_all(bytes)) return errno;
+  if (!tmp.commit(target)) return errno;
   sync_directory_of(target);
-  return true;
+  return 0;
+}
+
+// False with errno set to why.
+bool succeeded(int why) {
+  if (why == 0) return true;
+  errno = why;
+  return false;
+}
+
+}  // namespace
+
+bool replace_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return succeeded(replace(dos::native_path(path), bytes));
+}
+
+bool rewrite_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return succeeded(rewrite(dos::native_path(path), bytes));
 }
 
 }  // namespace pc

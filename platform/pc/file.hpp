@@ -23,6 +23,10 @@ class File {
   // or empties it; Append creates it when missing and writes at its end.
   // A directory is no file (errno EISDIR).
   static std::optional<File> open(const std::string& path, Mode mode);
+  // The same for a regular file only (a link is followed): a FIFO or a
+  // device is refused (errno ENXIO) without waiting for a writer or
+  // becoming the controlling terminal.
+  static std::optional<File> open_regular(const std::string& path, Mode mode);
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -48,11 +52,20 @@ class File {
 
 // Replaces a file's contents with bytes so that it holds the old or the new
 // contents at every moment: a new file beside it, flushed to the disk and
-// renamed over it. An existing file keeps its mode and a symbolic link
-// stays a link (its target is replaced); a new file gets the mode the umask
-// allows. A backslash in the path separates as on DOS. False, with the old
-// file intact and no new file left, when the file may not be written or any
-// step fails.
+// renamed over it. When no new file can be made there (a directory the user
+// may not write) an existing file is rewritten in place instead
+// (rewrite_file). An existing file keeps its mode and a symbolic link stays
+// a link (its target is replaced); a new file gets the mode the umask
+// allows. Only a regular file is replaced: a FIFO or a device is refused
+// (ENXIO). A backslash in the path separates as on DOS. False, errno saying
+// why, with the old file intact and no new file left, when the file may not
+// be written or any step fails.
 bool replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Rewrites an existing regular file in place (a link is followed): the new
+// bytes over the old ones, then the file cut to their length and flushed.
+// A write, cut or flush that fails puts the old bytes back (they need no
+// new room on the disk) and gives false, errno saying why.
+bool rewrite_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace pc

@@ -1,5 +1,7 @@
 // Ending the program: the terminal is restored on every way out.
 #pragma once
+#include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -9,8 +11,13 @@ namespace pc {
 // ProgramExit.
 [[noreturn]] void exit_program(int status, bool show_console = false);
 
+// Restores the terminal, then writes text to standard output, on the
+// normal screen as the last thing shown, and ends the process with status.
+[[noreturn]] void exit_with_message(int status, std::string_view text);
+
 struct ProgramExit {
   int status;
+  std::string message;  // what exit_with_message would have written
 };
 
 // Tests: exit_program throws ProgramExit instead of ending the process.

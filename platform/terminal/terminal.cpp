@@ -40,6 +40,7 @@ constexpr std::uint8_t kSuspendByte = 0x1A;  // Ctrl-Z
 constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 constexpr std::string_view kPasteOff = "\x1b[?2004l";
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 
 // Our screen: the alternate screen, keypad mode, every mouse motion
 // reported, bracketed paste off, the cursor hidden until a frame shows it.
@@ -256,9 +257,10 @@ void TerminalPresenter::release_terminal() {
   if (shut_ || !tty::up()) return;
   tty::write(kMouseOff);
   drain_input();
-  // The child starts below what the console showed, as on the PC screen
-  // (after a CLS that is nothing; the shell gets its "Type EXIT" line).
-  tty::hand_over(console::screen_text_utf8());
+  // The child starts below what the console showed, on a screen cleared of
+  // anything older, as on the PC screen (after a CLS that is nothing; the
+  // shell gets its "Type EXIT" line).
+  tty::hand_over(std::string(kClearScreen) + console::screen_text_utf8());
 }
 
 void TerminalPresenter::reclaim_terminal() {

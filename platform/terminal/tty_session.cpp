@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/pc/exit_cleanup.hpp"
+#include "platform/pc/fd_io.hpp"
 
 namespace pc::tty {
 namespace {
@@ -50,15 +51,7 @@ Tty tty;
 
 // ---- async-signal-safe pieces ----
 
-void write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
+void write_all(int fd, const char* p, std::size_t n) { pc::write_all(fd, std::string_view(p, n)); }
 
 void wake() {
   if (tty.wake_w < 0) return;

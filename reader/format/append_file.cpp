@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/pc/fd_io.hpp"
+
 namespace {
 
 // Closes the descriptor when it goes out of scope.
@@ -35,19 +37,6 @@ std::string not_regular(const struct stat& st) {
   return S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -66,7 +55,7 @@ std::string append_to_file(const std::string& path, std::string_view bytes) {
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) return std::strerror(errno);
   if (!S_ISREG(st.st_mode)) return not_regular(st);
-  if (write_all(f.fd, bytes) && ::fsync(f.fd) == 0) return {};
+  if (pc::write_all(f.fd, bytes) && ::fsync(f.fd) == 0) return {};
   const std::string why = std::strerror(errno);
   if (created) {
     ::unlink(path.c_str());

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "reader/format/body_cursor.hpp"
+
 using namespace markup;
 
 int centring_spaces(const BodyBytes& b, std::int64_t mark) {
@@ -14,40 +16,15 @@ int centring_spaces(const BodyBytes& b, std::int64_t mark) {
 }
 
 int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> bytes) {
-  const BodyBytes b{bytes.first(std::min<std::size_t>(length, bytes.size()))};
-  // Follow the window's cursor as rendering moves it: line feeds, eager wrap
-  // at the last column, tabs to the next multiple of ten, centring spaces.
-  long row = 1;
-  int col = 1;
-  bool escape = false;
-  auto advance = [&](int n) {
-    for (; n > 0; --n) {
-      if (++col > kBodyWidth) {
-        col = 1;
-        ++row;
-      }
-    }
-  };
-  for (std::int64_t i = 0; i < b.size(); ++i) {
-    const std::uint8_t c = b.at(i);
-    if (c == kEsc) escape = true;
-    if (b.line_end(i)) continue;
-    if (c == kColour) {
-      ++i;
-    } else if (c == kCentre) {
-      advance(centring_spaces(b, i));
-    } else if (c == kLF) {
-      ++row;
-      col = 1;
-    } else if (c == '\t') {
-      do advance(1);
-      while (col % 10 != 0 && col != 1);
-    } else if (c != kHidden && c != kBackspace && c != 0 && c != kCR) {
-      advance(1);
-    }
-  }
-  long rows = std::max(row, 16L);
-  if (escape) rows = std::max(rows, 400L);
+  const std::span<const std::uint8_t> body = bytes.first(std::min<std::size_t>(length, bytes.size()));
+  // The window's cursor as rendering moves it from the date line's end.
+  BodyCursor cursor(body, body_parts(body).text_start);
+  while (!cursor.at_end()) cursor.step();
+  // The line feeds of the whole body, name and date lines included, unless
+  // the rendering needs more rows.
+  const auto line_feeds = static_cast<long>(std::count(body.begin(), body.end(), kLF));
+  long rows = std::max({cursor.row(), line_feeds, 16L});
+  if (std::find(body.begin(), body.end(), kEsc) != body.end()) rows = std::max(rows, 400L);
   return static_cast<int>(std::min<long>(rows, kMaxBodyRows));
 }
 

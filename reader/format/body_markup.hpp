@@ -43,8 +43,11 @@ struct BodyBytes {
 // code and its digit counting nothing.
 int centring_spaces(const BodyBytes& body, std::int64_t mark);
 
-// Rows of the message window for a body: enough for every row it renders, at
-// least 16, and at least 400 when it holds an ESC.
+// Rows of the message window for the first length bytes of a body: their
+// line feeds (the name and date lines' included), at least 16, at least 400
+// when they hold an ESC, and more only when the rows rendered from where
+// the window's text begins (body_parts) need more: long lines wrap, tabs,
+// centring.
 int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> body);
 
 // The most rows a message window gets (the window's row count is a 16-bit

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/pc/dos.hpp"
-
 namespace {
 
 constexpr std::size_t kLineMax = kOptionSize - 1;  // characters of one line
@@ -83,15 +81,6 @@ std::string config_path_beside(std::string_view program_path) {
   path += sep;
   path += kConfigName;
   return path;
-}
-
-void build_config_path(std::string_view program_path, PathText config_path) {
-  const std::optional<std::string> env = pc::dos::get_env("QUILLPAK_CFG");
-  if (env && !env->empty()) {
-    set_text(config_path, *env);
-  } else {
-    set_text(config_path, config_path_beside(program_path));
-  }
 }
 
 void read_config_lines(pc::File& file, Options& options) {

@@ -21,10 +21,6 @@ struct Options {
   std::array<char, kOptionSize> editor_cmd{};
 };
 
-// The configuration path is a host path and may be longer than an option.
-constexpr std::size_t kPathSize = 4096;
-using PathText = std::span<char, kPathSize>;
-
 constexpr std::string_view kConfigName = "quillpak.cfg";
 
 // Text into a buffer, cut to leave room for the NUL that ends it.
@@ -35,10 +31,6 @@ void set_text(std::span<char> to, std::string_view from);
 // path with a separator only at its start, or none, gives the root
 // ("/quillpak.cfg").
 std::string config_path_beside(std::string_view program_path);
-
-// config_path: QUILLPAK_CFG when set and not empty, else the file beside
-// the program.
-void build_config_path(std::string_view program_path, PathText config_path);
 
 // The three lines from the file's position, read as a text-mode stream (CR
 // bytes dropped, Ctrl-Z ends it): each line up to and including its LF, at
@@ -51,5 +43,5 @@ void read_config_lines(pc::File& file, Options& options);
 std::string config_bytes(const Options& options);
 
 // Replaces the file at path with the options (pc::replace_file). False,
-// with the old file intact, when anything fails.
+// errno saying why, with the old file intact, when anything fails.
 bool write_config(const std::string& path, const Options& options);

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "reader/format/config_place.hpp"
+#include "reader/format/fit_middle.hpp"
+
 namespace {
 
-constexpr std::string_view kCut = "...";
 constexpr std::size_t kNameColumns = 15;
 constexpr std::size_t kDateColumns = 10;
 
@@ -14,6 +16,7 @@ constexpr std::size_t kDateColumns = 10;
 std::string packet_directory(const char* packet_dir) {
   std::string dir(packet_dir);
   if (!dir.empty() && (dir.back() == '\r' || dir.back() == '\n')) dir.pop_back();
+  dir = expand_home(dir);  // "~/" is the home directory
   if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
   return dir;
 }
@@ -23,18 +26,9 @@ std::string rsp_path_for(const std::string& dir, const std::string& packet_name)
   return dir + packet_name.substr(0, dot) + ".rsp";
 }
 
-std::string shortened(std::string_view text, std::size_t width) {
-  if (text.size() <= width) return std::string(text);
-  if (width <= kCut.size()) return std::string(text.substr(0, width));
-  const std::size_t kept = width - kCut.size();
-  const std::size_t tail = kept / 2;
-  return std::string(text.substr(0, kept - tail)) + std::string(kCut) +
-         std::string(text.substr(text.size() - tail));
-}
-
 std::string packet_list_line(std::string_view name, std::string_view date) {
   const std::size_t room = kListRowColumns - 2 - std::min(date.size(), kListRowColumns - 2);
-  std::string shown = shortened(name, room);
+  std::string shown = fit_middle(name, room);
   if (shown.size() < kNameColumns) shown.resize(kNameColumns, ' ');
   std::string line = " " + shown + " " + std::string(date);
   if (date.size() < kDateColumns) line.append(kDateColumns - date.size(), ' ');

@@ -12,16 +12,14 @@ constexpr char kPacketPattern[] = "*.qz*";
 // The message file, extracted into the current directory.
 constexpr char kMessageFile[] = "tidepost.msg";
 
-// The packet directory as used: the option without its line end, with a
-// separator at its end unless it is empty.
+// The packet directory as used: the option without its line end, "~/" at
+// its start as the home directory, with a separator at its end unless it is
+// empty.
 std::string packet_directory(const char* packet_dir);
 
 // The response file: the directory, the packet's name up to its last dot,
 // then ".rsp".
 std::string rsp_path_for(const std::string& dir, const std::string& packet_name);
-
-// Text at most width bytes long: when longer, its middle gives way to "...".
-std::string shortened(std::string_view text, std::size_t width);
 
 // The columns of a list row inside the window's frame.
 constexpr std::size_t kListRowColumns = 78;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "reader/format/packet_names.hpp"
+#include "reader/format/fit_middle.hpp"
 
 namespace {
 
@@ -37,11 +37,11 @@ std::vector<std::string> words_of(const std::vector<std::string>& refused) {
   std::vector<std::string> words;
   for (std::size_t g = 0; g < whys.size(); ++g) {
     for (std::size_t i = 0; i < names[g].size(); ++i) {
-      std::string w = shortened(names[g][i], kNoticeColumns / 2);
+      std::string w = fit_middle(names[g][i], kNoticeColumns / 2);
       const bool last_of_group = i + 1 == names[g].size();
       if (last_of_group && !whys[g].empty()) w += " (" + whys[g] + ")";
       if (g + 1 < whys.size() || !last_of_group) w += last_of_group ? ";" : ",";
-      words.push_back(shortened(w, kNoticeColumns));
+      words.push_back(fit_middle(w, kNoticeColumns));
     }
   }
   return words;

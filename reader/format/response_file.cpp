@@ -1,11 +1,15 @@
 // Appending to the response file and splitting it into replies.
 #include "reader/format/response_file.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/pc/dos.hpp"
 #include "platform/pc/file.hpp"
+#include "platform/pc/regular_file.hpp"
 
 namespace {
 
@@ -35,15 +39,15 @@ std::size_t text_end(std::span<const std::uint8_t> bytes, std::size_t from, bool
 
 std::string append_reply(const std::string& rsp_path, const reply_record& record,
                          std::span<const std::uint8_t> text) {
-  auto f = pc::File::open(rsp_path, pc::File::Mode::Append);
-  if (!f) return std::strerror(errno);
-  const std::int64_t before = f->length();
+  pc::RegularFile f = pc::RegularFile::open(rsp_path, pc::RegularFile::Mode::Append);
+  if (!f.is_open()) return f.error();
+  const std::int64_t before = f.length();
   const auto head = encode_reply(record);
   std::vector<std::uint8_t> bytes(head.begin(), head.end());
   bytes.insert(bytes.end(), text.begin(), text.end());
-  if (before >= 0 && f->write(bytes) && f->sync()) return {};
+  if (before >= 0 && f.write_all(bytes) && f.sync()) return {};
   const std::string why = std::strerror(errno);
-  if (before >= 0) f->truncate(before);  // never a torn record
+  if (before >= 0) f.truncate(before);  // never a torn record
   return why;
 }
 
@@ -53,7 +57,9 @@ ResponseContents split_response(std::span<const std::uint8_t> bytes) {
   for (bool more = record_at(bytes, 0); more;) {
     ResponseReply reply;
     reply.offset = static_cast<std::int64_t>(pos);
-    reply.record = decode_reply(bytes.subspan(pos).first<kReplyRecordBytes>());
+    const auto head = bytes.subspan(pos).first<kReplyRecordBytes>();
+    std::copy(head.begin(), head.end(), reply.record_bytes.begin());
+    reply.record = decode_reply(head);
     const std::size_t from = pos + kReplyRecordBytes;
     pos = text_end(bytes, from, more);
     reply.text.assign(bytes.begin() + static_cast<std::ptrdiff_t>(from),
@@ -65,17 +71,93 @@ ResponseContents split_response(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::optional<ResponseContents> read_response_file(const std::string& rsp_path) {
-  std::optional<pc::File> f = pc::File::open(rsp_path, pc::File::Mode::Read);
-  if (!f) {
+std::vector<std::uint8_t> response_bytes(const ResponseContents& contents) {
+  std::vector<std::uint8_t> out;
+  for (const ResponseReply& r : contents.replies) {
+    out.insert(out.end(), r.record_bytes.begin(), r.record_bytes.end());
+    out.insert(out.end(), r.text.begin(), r.text.end());
+  }
+  out.insert(out.end(), contents.rest.begin(), contents.rest.end());
+  return out;
+}
+
+bool is_whole(const ResponseContents& contents) {
+  if (!contents.rest.empty()) return false;
+  if (contents.replies.empty()) return true;
+  const std::vector<std::uint8_t>& last = contents.replies.back().text;
+  return !last.empty() && last.back() == kEndOfText;
+}
+
+namespace {
+
+// The offsets that follow from the replies' sizes.
+void renumber(ResponseContents& contents) {
+  std::int64_t at = 0;
+  for (ResponseReply& r : contents.replies) {
+    r.offset = at;
+    at += static_cast<std::int64_t>(kReplyRecordBytes + r.text.size());
+  }
+  contents.rest_offset = at;
+}
+
+}  // namespace
+
+ResponseContents without_reply(ResponseContents contents, std::size_t index) {
+  if (index < contents.replies.size()) {
+    contents.replies.erase(contents.replies.begin() + static_cast<std::ptrdiff_t>(index));
+    renumber(contents);
+  }
+  return contents;
+}
+
+ResponseContents with_reply_text(ResponseContents contents, std::size_t index,
+                                 std::vector<std::uint8_t> text) {
+  if (index < contents.replies.size()) {
+    contents.replies[index].text = std::move(text);
+    renumber(contents);
+  }
+  return contents;
+}
+
+std::optional<ResponseContents> read_response_file(const std::string& rsp_path, std::string& error,
+                                                   RspLinks links) {
+  error.clear();
+  pc::RegularFile f = pc::RegularFile::open(
+      rsp_path, pc::RegularFile::Mode::Read,
+      links == RspLinks::Follow ? pc::RegularFile::Links::Follow : pc::RegularFile::Links::Refuse);
+  if (!f.is_open()) {
     if (errno == ENOENT) return ResponseContents{};
+    error = f.error();
     return std::nullopt;
   }
-  const std::int64_t length = f->length();
-  if (length < 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  const long got = f->read(bytes);
-  if (got < 0) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(got));
+  std::vector<std::uint8_t> bytes;
+  if (!f.read_all(bytes)) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
   return split_response(bytes);
+}
+
+std::optional<ResponseContents> read_response_file(const std::string& rsp_path) {
+  std::string error;
+  return read_response_file(rsp_path, error);
+}
+
+std::string rewrite_response_file(const std::string& rsp_path, const ResponseContents& before,
+                                  const ResponseContents& after) {
+  if (!is_whole(before)) return "it is not replies alone";
+  pc::RegularFile f = pc::RegularFile::open(rsp_path, pc::RegularFile::Mode::Read);
+  if (!f.is_open()) return f.error();
+  std::vector<std::uint8_t> now;
+  if (!f.read_all(now)) return std::strerror(errno);
+  if (now != response_bytes(before)) return "it changed meanwhile";
+  if (after.replies.empty() && after.rest.empty()) {
+    if (::unlink(pc::dos::native_path(rsp_path).c_str()) != 0) return std::strerror(errno);
+    return {};
+  }
+  errno = 0;
+  if (!pc::replace_file(rsp_path, response_bytes(after))) {
+    return errno != 0 ? std::strerror(errno) : "it cannot be written";
+  }
+  return {};
 }

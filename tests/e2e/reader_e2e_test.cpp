@@ -118,8 +118,10 @@ TEST_F(ReaderE2e, TheRoadOfOnePacket) {
   // PgDn, End, Home.
   t->send(keys::kPgDn);
   EXPECT_TRUE(wait_row(*t, 7, "Line 15 of the text")) << t->screen().text();
+  // End: 41 line feeds give 41 rows, so the last line (which has no line
+  // end of its own) is on the pane's last row.
   t->send(keys::kEnd);
-  EXPECT_TRUE(wait_row(*t, 21, "Line 40 of the text")) << t->screen().text();
+  EXPECT_TRUE(wait_row(*t, 22, "Line 40 of the text")) << t->screen().text();
   t->send(keys::kHome);
   EXPECT_TRUE(wait_row(*t, 8, "Line 1 of the text")) << t->screen().text();
 

@@ -22,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "reader/format/msg_header.hpp"
 #include "support/files.hpp"
 #include "support/program_test.hpp"
+#include "tools/packet/packet_builder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +34,19 @@ namespace {
 using namespace testing_pc;
 
 constexpr const char* kLibraryLine = "quillpak test hook: a library warning";
+
+// Built (like the program the tests start) with AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 const char kMessages[] = R"(
 sub Main Board
@@ -263,5 +278,53 @@ TEST_P(SafetyStderr, ShowsAfterTheProgramNotOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, SafetyStderr, ::testing::ValuesIn(kEndings),
                          [](const ::testing::TestParamInfo<Ending>& param_info) { return param_info.param.name; });
+
+// A body that cannot be held in memory ends the program with the message on
+// the normal screen, after the terminal is restored and after what was
+// held back from stderr, and with the status a shell sees as 113 (4209).
+TEST_F(SafetyE2e, ABodyTooLargeForMemoryEndsWithTheMessage) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory fits no address-space limit";
+  // The header declares 3 GB; the file holds 128 MiB of it, more than the
+  // program may map under its limit of 96 MiB.
+  constexpr std::size_t kHeld = std::size_t{128} << 20;
+  packet::Message m;
+  m.sub = "Main Board";
+  m.title = "Too large";
+  m.raw_body = "The Sysop\r\n12/31/91\r\n" + std::string(kHeld, 'x');
+  std::string file = packet::message_file({m});
+  msg_header h = decode_header(std::span<const std::uint8_t, kHeaderBytes>(
+      reinterpret_cast<const std::uint8_t*>(file.data()), kHeaderBytes));
+  h.body_length = 3'000'000'000u;
+  const auto header = encode_header(h);
+  file.replace(0, kHeaderBytes, reinterpret_cast<const char*>(header.data()), kHeaderBytes);
+  fs::create_directories(dir() / "work");
+  ASSERT_TRUE(packet::write_zip((dir() / "work" / "MAIL.QZ1").string(), {{"tidepost.msg", file}}));
+  file.clear();
+  file.shrink_to_fit();
+
+  PtyTerminal::Options o;
+  o.env = {"QUILLPAK_TEST_HOOKS=1"};
+  o.cwd = (dir() / "work").string();
+  o.address_space = std::uint64_t{96} << 20;
+  auto t = start({}, o);
+  ASSERT_TRUE(t->wait_for_text("OFF-LINE Mail Reader For")) << t->screen().text();
+  t->kill(SIGUSR1);  // a line held back from stderr, shown at the end
+  t->send(keys::kSpace);
+  ASSERT_TRUE(t->wait_for_text(" MAIN MENU ")) << t->screen().text();
+  t->send(keys::kEnter);
+  ASSERT_TRUE(t->wait_for_text("Select Packet to Read")) << t->screen().text();
+  t->send(keys::kEnter);
+  const std::optional<int> status = t->wait_exit(30s);
+  ASSERT_TRUE(status) << t->screen().text();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 113) << "status " << *status;
+  expect_restored(*t);
+  // The message is the last text on the normal screen.
+  const std::string shown = t->screen().text();
+  const std::size_t at = shown.find("MEMORY ERROR / No Malloc Space!");
+  ASSERT_NE(at, std::string::npos) << shown;
+  EXPECT_EQ(shown.find_first_not_of(" \n", at + 31), std::string::npos) << shown;
+  EXPECT_NE(shown.find(kLibraryLine), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Select Packet"), std::string::npos) << "our screen is gone: " << shown;
+}
 
 }  // namespace

@@ -119,7 +119,7 @@ class HostileRoad : public ReaderTest {
     set_text(options.editor_cmd, "EDIT");
     set_text(options.delete_after, delete_after);
     try {
-      read_packet(options, "quillpak.cfg");
+      read_packet(options, {"quillpak.cfg"});
     } catch (const pc::ScriptExhausted&) {
       ADD_FAILURE() << "the road waited for more keys than the case gave";
     }

@@ -1,5 +1,5 @@
 // A packet never replaces a file of the user's: with the packet directory
-// as the current directory, entries named like the configuration file in
+// as the current directory, entries named like the configuration files in
 // use, a response file, a packet, the reply's work file or a kept reply, or
 // beginning with a dot, are refused and named, every file there stays as it
 // was, and the messages are read. At the next start nothing planted runs.
@@ -44,7 +44,12 @@ const char kConfig[] = "\r\nN\r\nsh ed.sh %1\r\n";
 
 class OwnFiles : public ReaderTest {
  protected:
+  // The configuration read (q.cfg here) and the user's file that saves go
+  // to (not made yet).
   std::string config_path() const { return (dir() / "q.cfg").string(); }
+  std::vector<std::string> config_files() const {
+    return {config_path(), (dir() / "home" / "user.cfg").string()};
+  }
 
   // The options as a start reads them from the configuration file.
   Options options_from_disk() const {
@@ -75,6 +80,7 @@ TEST_F(OwnFiles, APacketBringsNoneOfTheProgramsFiles) {
   for (const auto& [name, bytes] : mine) write_file(name, bytes);
   ASSERT_TRUE(packet::write_zip("MAIL.QZ1", {{"tidepost.msg", messages(kMessages)},
                                              {"Q.CFG", "\r\nN\r\ntouch pwned; sh ed.sh %1\r\n"},
+                                             {"user.cfg", "planted"},
                                              {"MAIL.rsp", "planted"},
                                              {"OTHER.QZ1", "planted"},
                                              {"message.txt", "planted reply"},
@@ -92,15 +98,15 @@ TEST_F(OwnFiles, APacketBringsNoneOfTheProgramsFiles) {
       .then([&] { title = header_title(); })
       .key(kb::kEsc);
   Options options = options_from_disk();
-  read_packet(options, config_path());
+  read_packet(options, config_files());
   EXPECT_EQ(script().steps_left(), 0u);
   script().clear();
 
   EXPECT_EQ(title, "1/2: Lost buoy") << "the messages are read";
   EXPECT_EQ(notice, (std::vector<std::string>{
-                        "PACKET ENTRIES SKIPPED (6):",
-                        "Q.CFG, MAIL.rsp, OTHER.QZ1, message.txt, message.001 (protected name);",
-                        ".bashrc (name begins with a dot)",
+                        "PACKET ENTRIES SKIPPED (7):",
+                        "Q.CFG, user.cfg, MAIL.rsp, OTHER.QZ1, message.txt,",
+                        "message.001 (protected name); .bashrc (name begins with a dot)",
                     }));
   for (const auto& [name, bytes] : mine) EXPECT_EQ(read_file(name), bytes) << name;
   EXPECT_EQ(read_file("MAIL.QZ1"), packet_bytes);
@@ -118,7 +124,7 @@ TEST_F(OwnFiles, APacketBringsNoneOfTheProgramsFiles) {
       .text("Re")
       .key(kb::kEnter)
       .key(kb::kEsc);
-  read_packet(options_from_disk(), config_path());
+  read_packet(options_from_disk(), config_files());
   EXPECT_EQ(script().steps_left(), 0u);
   script().clear();
   EXPECT_FALSE(fs::exists("pwned"));

@@ -3,6 +3,7 @@
 // killed, a work file that cannot be read. The response file is never
 // torn, and the reply text is kept in the file the notice names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "platform/pc/keyboard.hpp"
 #include "reader/commands.hpp"
 #include "reader/reply.hpp"
+#include "support/env_guard.hpp"
 #include "support/reader_fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -63,6 +65,7 @@ class ReplyFaults : public ReaderTest {
 
   msg_header h_{};
   std::string body_ = "The Sysop\r\n01/01/92\r\nHello";
+  EnvGuard locale_{"LC_ALL", "C"};  // the work file's bytes as they are
 };
 
 // The editor's text, larger than what a nearly full disk has left.
@@ -149,6 +152,48 @@ TEST_F(ReplyFaults, AWorkFileThatCannotBeReadIsKeptAndNamed) {
     EXPECT_FALSE(fs::exists(fs::symlink_status("message.txt")));
     EXPECT_EQ(read_file("MAIL.rsp"), before);
   }
+}
+
+// A response file or work file that is a link or a FIFO (planted, or left
+// by something else) is never written through or waited on: the reply is
+// kept aside with a notice, and the link's target stays as it was.
+TEST_F(ReplyFaults, NoWriteThroughALinkOrIntoAFifo) {
+  write_file("passwd", "root:x:0:0\n");
+  fs::create_symlink(dir() / "passwd", "MAIL.rsp");
+  EXPECT_EQ(reply("MAIL.rsp", "printf 'text' > \"$1\"\n"),
+            "REPLY NOT SAVED (MAIL.rsp is a link) - TEXT KEPT IN message.001");
+  EXPECT_EQ(read_file("passwd"), "root:x:0:0\n");
+  EXPECT_TRUE(fs::is_symlink("MAIL.rsp"));
+  EXPECT_EQ(read_file("message.001"), "text");
+
+  // With no reader on the FIFO, a blocking open would wait for ever.
+  ASSERT_EQ(::mkfifo("FIFO.rsp", 0600), 0);
+  EXPECT_EQ(reply("FIFO.rsp", "printf 'more' > \"$1\"\n"),
+            "REPLY NOT SAVED (FIFO.rsp is not a file) - TEXT KEPT IN message.002");
+  EXPECT_TRUE(fs::is_fifo("FIFO.rsp"));
+  EXPECT_EQ(read_file("message.002"), "more");
+
+  // The editor leaves a link to another file as its text: it is not read.
+  EXPECT_EQ(reply("OK.rsp", "rm -f \"$1\"; ln -s passwd \"$1\"\n"),
+            "REPLY NOT SAVED (message.txt is a link) - TEXT KEPT IN message.003");
+  EXPECT_FALSE(fs::exists("OK.rsp"));
+  EXPECT_TRUE(fs::is_symlink("message.003"));
+  EXPECT_EQ(read_file("passwd"), "root:x:0:0\n");
+}
+
+TEST_F(ReplyFaults, AWorkFileThatIsALinkIsMovedAsideNotWrittenThrough) {
+  write_file("secret", "the user's own");
+  fs::create_symlink(dir() / "secret", "message.txt");
+  write_file("ed.sh", "cp \"$1\" seen.txt; printf ' answer' >> \"$1\"\n");
+  std::string first;
+  script().then([&] { first = notice_text(); }).key(kb::kEnter);
+  script().text("Re: x").key(kb::kEnter);
+  compose_reply(h_, "MAIL.rsp", bytes_of(body_), CMD_REPLY_QUOTE, "The Sysop", "sh ed.sh %1");
+  EXPECT_EQ(first, "message.txt OF AN EARLIER REPLY KEPT IN message.001");
+  EXPECT_EQ(read_file("secret"), "the user's own");
+  EXPECT_TRUE(fs::is_symlink("message.001"));
+  EXPECT_EQ(read_file("seen.txt"), "\r\r\nHello") << "the quote went to a new file";
+  EXPECT_EQ(read_file("MAIL.rsp").substr(337), "\r\r\nHello answer\x1a");
 }
 
 }  // namespace

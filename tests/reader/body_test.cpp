@@ -4,6 +4,7 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/keyboard.hpp"
+#include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
@@ -95,22 +96,24 @@ TEST_F(BodyTest, ColourCodeAtTheVeryEnd) {
 }
 
 TEST_F(BodyTest, LongBodiesRenderWhole) {
-  std::string body;
+  // Rendered as the reader does, from the date line's end.
+  std::string body = "Name\r\nDate\r\n";
   for (int i = 1; i <= 300; ++i) body += "line " + std::to_string(i) + std::string(100, '.') + "\r\n";
   ASSERT_GT(body.size(), 32768u);
   const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), bytes_of(body));
   const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
   int lines = 0;
-  reader_state.body_pos = 0;
+  reader_state.body_pos = static_cast<std::int64_t>(body_parts(bytes_of(body)).text_start);
   render_body(w, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
-  EXPECT_EQ(lines, 300);
+  EXPECT_EQ(lines, 301);
   const wn_tile* t = wn_table[w]->tiles[0];
-  // Each line fills two rows of 80: the first row still holds line 1.
+  // Row 1 is the date line's end; each line then fills two rows of 80: the
+  // second row still holds line 1.
   std::string first;
-  for (int c = 0; c < 6; ++c) first += static_cast<char>(t->cells[c].ch);
+  for (int c = 0; c < 6; ++c) first += static_cast<char>(t->cells[80 + c].ch);
   EXPECT_EQ(first, "line 1");
   std::string last;
-  for (int c = 0; c < 8; ++c) last += static_cast<char>(t->cells[(2 * 299) * 80 + c].ch);
+  for (int c = 0; c < 8; ++c) last += static_cast<char>(t->cells[(2 * 299 + 1) * 80 + c].ch);
   EXPECT_EQ(last, "line 300");
   wn_delw(w);
 }

@@ -1,7 +1,10 @@
 // The options read at start-up, and the CONFIGURATION OPTIONS screen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <cstring>
@@ -195,15 +198,112 @@ TEST_F(OptionsScreenTest, AClickEndsTheScreenLikeEsc) {
   EXPECT_EQ(read_file(cfg_), "/old/\r\nN\r\nold %1\r\n");
 }
 
+// The notice box's line, trimmed.
+std::string notice_line() {
+  std::string t = text_at(1, 12, 78);
+  t.erase(0, t.find_first_not_of(' '));
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
 TEST_F(OptionsScreenTest, AnUnwritablePathKeepsTheOptionsInMemory) {
   const fs::path nowhere = dir_ / "no-such-dir" / "quillpak.cfg";
+  std::string shown;
   script().text("/pk/").key(kEnter).text("Y").key(kEnter).text("ed %1").key(kEnter);
+  script().then([&] { shown = notice_line(); }).key(kEnter);
   options_screen(nowhere.c_str(), o_);
   EXPECT_STREQ(o_.packet_dir.data(), "/pk/\r");
   EXPECT_STREQ(o_.delete_after.data(), "Y");
   EXPECT_STREQ(o_.editor_cmd.data(), "ed %1\r");
   EXPECT_FALSE(fs::exists(nowhere));
-  for (int r = 0; r < 25; ++r) EXPECT_EQ(row_text(r), std::string(80, ' ')) << "no message";
+  EXPECT_EQ(shown, save_failure_text(nowhere.string(), ENOENT));
+  EXPECT_EQ(shown.rfind("OPTIONS NOT SAVED IN ", 0), 0u) << shown;
+  EXPECT_NE(shown.find("(No such file or directory)"), std::string::npos) << shown;
+  EXPECT_EQ(script().steps_left(), 0u) << "the notice waited for its key";
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(row_text(r), std::string(80, ' ')) << "all cleared";
+}
+
+TEST_F(OptionsScreenTest, TheUsersDirectoryIsMadeOnTheFirstSave) {
+  const fs::path file = dir_ / "home" / ".config" / "quillpak" / "quillpak.cfg";
+  script().text("/pk/").key(kEnter).text("N").key(kEnter).text("e %1").key(kEnter);
+  options_screen(file.c_str(), o_, /*make_directory=*/true);
+  EXPECT_EQ(read_file(file), "/pk/\r\r\nN\r\ne %1\r\r\n");
+  EXPECT_EQ(fs::status(file.parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(script().steps_left(), 0u) << "no notice";
+}
+
+TEST_F(OptionsScreenTest, SaveFailureTexts) {
+  struct Case {
+    std::string path;
+    int why;
+    std::string text;
+  } cases[] = {
+      {"/etc/q.cfg", EACCES, "OPTIONS NOT SAVED IN /etc/q.cfg (Permission denied)"},
+      {"/no/such/q.cfg", ENXIO, "OPTIONS NOT SAVED IN /no/such/q.cfg (No such device or address)"},
+      {"", ENOENT, "OPTIONS NOT SAVED: NO HOME DIRECTORY FOR THEM"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(save_failure_text(c.path, c.why), c.text) << c.path;
+
+  // ENXIO names a FIFO or a device as what it is.
+  write_file(cfg_, "x");
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(save_failure_text(fifo, ENXIO).ends_with("/fifo (not a regular file)"));
+  EXPECT_TRUE(save_failure_text("/dev/null", ENXIO).ends_with("/dev/null (not a regular file)"));
+  EXPECT_TRUE(save_failure_text(cfg_.string(), ENXIO).ends_with(" (No such device or address)"));
+
+  // A long path is shortened in its middle; the reason still shows whole.
+  const std::string t = save_failure_text("/" + std::string(120, 'd') + "/quillpak.cfg", ENOSPC);
+  EXPECT_EQ(t.size(), 76u) << t;
+  EXPECT_NE(t.find("..."), std::string::npos) << t;
+  EXPECT_TRUE(t.starts_with("OPTIONS NOT SAVED IN /ddd")) << t;
+  EXPECT_TRUE(t.ends_with(".../quillpak.cfg (No space left on device)")) << t;
+}
+
+// The file is the user's own and may be a link, but it is read and written
+// only when it is a regular file: a FIFO would wait for a writer for ever.
+TEST_F(OptionsScreenTest, AFifoIsNeitherReadNorWritten) {
+  const fs::path fifo = dir_ / "fifo.cfg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path link = dir_ / "link.cfg";
+  fs::create_symlink(fifo, link);
+  ::alarm(20);  // a read that waits ends the test rather than hanging it
+  for (const fs::path& p : {fifo, link}) {
+    Options o;
+    read_config(p.c_str(), o);
+    read_config(p.c_str(), o, /*read_only_ok=*/true);
+    EXPECT_STREQ(o.packet_dir.data(), "") << p;
+    EXPECT_EQ(script().slept_ms(), 0) << "no notice, no pause: " << p;
+
+    std::string shown;
+    script().text("/pk/").key(kEnter).text("N").key(kEnter).text("e %1").key(kEnter);
+    script().then([&] { shown = notice_line(); }).key(kEnter);
+    options_screen(p.c_str(), o_);
+    EXPECT_EQ(shown, save_failure_text(p.string(), ENXIO)) << p;
+    EXPECT_TRUE(shown.ends_with(" (not a regular file)")) << shown;
+    EXPECT_TRUE(fs::is_fifo(fifo)) << "still the FIFO";
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+  ::alarm(0);
+}
+
+TEST_F(ConfigTest, AReadOnlyDefaultIsRead) {
+  write_file(cfg_, "/pk/\nY\n");
+  fs::permissions(cfg_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Options o;
+  read_config(cfg_.c_str(), o, /*read_only_ok=*/true);
+  EXPECT_STREQ(o.packet_dir.data(), "/pk/\n");
+  EXPECT_STREQ(o.delete_after.data(), "Y\n");
+  EXPECT_EQ(script().slept_ms(), 1000);
+}
+
+TEST_F(ConfigTest, ALinkToTheFileIsFollowed) {
+  write_file(cfg_, "/pk/\n");
+  const fs::path link = dir_ / "link.cfg";
+  fs::create_symlink(cfg_, link);
+  Options o;
+  read(o, link);
+  EXPECT_STREQ(o.packet_dir.data(), "/pk/\n");
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST_F(PacketsTest, LongNamesWholeAndSortedWithoutCase) {
                       " beta.qz1        " + date,
                       " kelpnet-2026-12-01.qz1 " + date,
                       " kelpnet-2026-12-02.qz1 " + date,
-                      " zz-" + std::string(19, 'x') + "..." + std::string(12, 'x') + "-tail.qz1 " +
+                      " zz-" + std::string(18, 'x') + "..." + std::string(13, 'x') + "-tail.qz1 " +
                           date,
                   }));
 }
@@ -247,7 +247,7 @@ class ReadPacketTest : public PacketsTest {
     set_text(options.packet_dir, dir);
     set_text(options.delete_after, delete_after);
     set_text(options.editor_cmd, editor);
-    read_packet(options, "quillpak.cfg");
+    read_packet(options, {"quillpak.cfg"});
     EXPECT_EQ(script().steps_left(), 0u) << "keys left over";
     script().clear();
   }
@@ -437,7 +437,7 @@ TEST_F(ReadPacketTest, EscOrCtrlCCancelsTheExtraction) {
     Options options;
     set_text(options.packet_dir, "pk/");
     set_text(options.delete_after, "Y");
-    read_packet(options, "quillpak.cfg");
+    read_packet(options, {"quillpak.cfg"});
     EXPECT_EQ(typing.steps_left(), 0u) << c.label;
     EXPECT_EQ(typing.untyped(), 0u) << c.label;
     EXPECT_EQ(panel, "EXTRACTING PACKET.. PLEASE WAIT") << c.label;
@@ -459,7 +459,7 @@ TEST_F(ReadPacketTest, KeysTypedDuringTheExtractionStay) {
   Options options;
   set_text(options.packet_dir, "pk/");
   set_text(options.delete_after, "Y");
-  read_packet(options, "quillpak.cfg");
+  read_packet(options, {"quillpak.cfg"});
   EXPECT_EQ(typing.untyped(), 0u);
   EXPECT_FALSE(fs::exists("pk/MAIL.QZ1")) << "read and deleted as asked";
   EXPECT_EQ(read_file("large.dat").size(), 1u << 20);
@@ -489,7 +489,7 @@ TEST_F(ReadPacketTest, EscOrCtrlCCancelsALongRendering) {
     Options options;
     set_text(options.packet_dir, "pk/");
     set_text(options.delete_after, "Y");
-    read_packet(options, "quillpak.cfg");
+    read_packet(options, {"quillpak.cfg"});
     EXPECT_EQ(typing.steps_left(), 0u) << "no other message shown";
     EXPECT_EQ(typing.untyped(), 0u);
     EXPECT_EQ(notice, "MESSAGE DISPLAY CANCELLED");

@@ -321,6 +321,29 @@ TEST_F(ReaderScreenTest, PgDnAndEndStayInsideAShortVirtualScreen) {
   EXPECT_EQ(rows, (std::vector<int>{16, last_top, last_top, last_top}));
 }
 
+TEST_F(ReaderScreenTest, EndShowsTheLastLineAboveOneEmptyRowAtMost) {
+  struct Case {
+    const char* what;
+    std::string description;
+    std::string bottom_two[2];  // the pane's last two rows after End
+  } cases[] = {
+      // 28 lines each ended by CR LF: 30 line feeds with the name and date lines.
+      {"a body ending with its line end", numbered_lines(28, "\n|"), {"Line 28", ""}},
+      {"a body without a last line end", numbered_lines(28), {"Line 27", "Line 28"}},
+  };
+  for (const Case& c : cases) {
+    load(c.description);
+    std::string seen[2];
+    script().key(kb::kEnd).then([&] {
+      seen[0] = trimmed(1, 21, 78);
+      seen[1] = trimmed(1, 22, 78);
+    }).key(kb::kEsc);
+    view();
+    EXPECT_EQ(seen[0], c.bottom_two[0]) << c.what;
+    EXPECT_EQ(seen[1], c.bottom_two[1]) << c.what;
+  }
+}
+
 const char kTwoSubs[] = R"(
 sub A
 title: a1
@@ -513,6 +536,33 @@ TEST_F(CommandInterpreterTest, AHarmlessCommand) {
   script().then([&] { after = screen_bytes(); }).key(kb::kEsc);
   EXPECT_EQ(view(), CMD_QUIT);
   EXPECT_EQ(after, before);
+}
+
+TEST_F(CommandInterpreterTest, AShellThatCannotRunIsNamedInANotice) {
+  write_file("not-executable", "echo hi\n");
+  chmod("not-executable", 0644);
+  std::filesystem::create_directory("a-directory");
+  struct Case {
+    std::string comspec;
+    const char* reason;
+  } cases[] = {
+      {"./no-such-shell", "No such file or directory"},
+      {"./not-executable", "Permission denied"},
+      {"./a-directory", "Permission denied"},
+      {"no-such-shell-on-the-path", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    setenv("COMSPEC", c.comspec.c_str(), 1);
+    load(kOneMessage);
+    std::string before, shown, after;
+    script().then([&] { before = screen_bytes(); }).key(kb::kLowerD);
+    script().then([&] { shown = trimmed(1, 12, 78); }).key(kb::kSpace);
+    script().then([&] { after = screen_bytes(); }).key(kb::kEsc);
+    EXPECT_EQ(view(), CMD_QUIT) << c.comspec;
+    shown.erase(0, shown.find_first_not_of(' '));
+    EXPECT_EQ(shown, "CANNOT RUN THE SHELL " + c.comspec + " (" + c.reason + ")") << c.comspec;
+    EXPECT_EQ(after, before) << "the reader screen comes back: " << c.comspec;
+  }
 }
 
 TEST_F(ReaderScreenTest, KeyCodes) {

@@ -7,6 +7,15 @@
 
 namespace testing_pc {
 
+const char kWelcomePacket[] = R"(
+sub Main Board
+title: Welcome
+from: The Sysop
+date: 12/31/91 09:00
+|Hello
+end
+)";
+
 bool write_packet(const std::filesystem::path& path, std::string_view description) {
   return packet::write_zip(path.string(), {{"tidepost.msg", packet::message_file(
                                                                 packet::parse_description(description))}});

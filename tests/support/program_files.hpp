@@ -6,6 +6,9 @@
 
 namespace testing_pc {
 
+// A packet description of one message, "Welcome" in the sub "Main Board".
+extern const char kWelcomePacket[];
+
 // A packet (a ZIP holding tidepost.msg) of the description; false when it
 // could not be written.
 bool write_packet(const std::filesystem::path& path, std::string_view description);

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ class PtyTerminal {
     std::string term = "xterm-256color";
     std::vector<std::string> env;  // "NAME=value" sets, "NAME" unsets
     std::string cwd;               // the program's current directory; ours when empty
+    std::uint64_t address_space = 0;  // the program's RLIMIT_AS in bytes; 0 for no limit
   };
 
   // Starts argv[0] (a path) in a new pty.

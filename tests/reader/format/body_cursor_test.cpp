@@ -67,18 +67,15 @@ TEST(BodyParts, SenderLineAndWhereTheWindowTextBegins) {
   }
 }
 
-// count_body_lines written on the cursor: every byte the cursor lands on
-// is looked at for an ESC (a colour code's digit is not).
-int rows_by_cursor(std::span<const std::uint8_t> body) {
-  BodyCursor cursor(body, 0);
-  bool escape = false;
-  for (; !cursor.at_end(); cursor.step()) escape = escape || body[cursor.index()] == 27;
-  long rows = std::max(cursor.row(), 16L);
-  if (escape) rows = std::max(rows, 400L);
-  return static_cast<int>(std::min<long>(rows, kMaxBodyRows));
+// The rows the cursor reaches over the window's text, from where the
+// header box leaves off: the message window's rows hold them all.
+long rows_by_cursor(std::span<const std::uint8_t> body) {
+  BodyCursor cursor(body, body_parts(body).text_start);
+  while (!cursor.at_end()) cursor.step();
+  return cursor.row();
 }
 
-TEST(BodyCursor, GivesTheRowsCountBodyLinesCounts) {
+TEST(BodyCursor, TheWindowHoldsEveryRowItReaches) {
   std::vector<std::string> bodies = {
       "",
       std::string(80 * 30, 'x'),
@@ -86,8 +83,9 @@ TEST(BodyCursor, GivesTheRowsCountBodyLinesCounts) {
       std::string(200, '\t') + "x",
       std::string(40, '\n') + "\n",
       "\x02" + std::string(200, 'c') + "\r\n\x02short\r\n",
-      "\x03\x1b" + std::string(30, '\n'),  // an ESC as a colour code's digit asks for nothing
-      "a\x1b\n" + std::string(30, '\n'),   // an ESC before an LF does
+      "N\r\nD\r\n" + std::string(80 * 30, 'x'),
+      "N\r\nD\r\n" + std::string(200, '\t') + "x",
+      "N\r\nD\r\n\x02" + std::string(40, 'c') + "\x02" + std::string(60, 'c'),
   };
   std::mt19937 rng(13);
   const std::string alphabet = std::string("ab \t\r\n\x01\x02\x03\b\x1b", 11) + std::string(1, '\0');
@@ -97,8 +95,8 @@ TEST(BodyCursor, GivesTheRowsCountBodyLinesCounts) {
     bodies.push_back(b);
   }
   for (const std::string& b : bodies) {
-    EXPECT_EQ(rows_by_cursor(bytes_of(b)), count_body_lines(static_cast<std::uint32_t>(b.size()), bytes_of(b)))
-        << testing::PrintToString(b);
+    const int rows = count_body_lines(static_cast<std::uint32_t>(b.size()), bytes_of(b));
+    EXPECT_LE(rows_by_cursor(bytes_of(b)), rows) << testing::PrintToString(b);
   }
 }
 

@@ -18,24 +18,47 @@ std::string lines(int n) {
   return s;
 }
 
-TEST(CountBodyLines, RowsForTheWholeBody) {
+// A name line and a date line, then n lines of text.
+std::string message(int n, const std::string& text = "text",
+                    const std::string& name = "The Sysop") {
+  std::string s = name + "\r\n12/31/91\r\n";
+  for (int i = 0; i < n; ++i) s += text + "\r\n";
+  return s;
+}
+
+TEST(CountBodyLines, TheLineFeedsUnlessRenderingNeedsMore) {
   struct Case {
+    const char* what;
     std::string body;
     int rows;
   } cases[] = {
-      {"a\r\nb\r\nc", 16},
-      {lines(1000), 1001},                       // one row per line written, all kept
-      {std::string(1000, '\n'), 16},             // of LFs in a row only the last is written
-      {"x\x1b[0m", 400},                          // an ESC asks for 400 rows
-      {lines(500) + "\x1b", 501},                // but more when the body needs them
-      {lines(70000), 65535},                     // as many as a window can have
-      {std::string(80 * 20, 'x'), 21},           // long lines wrap at 80 columns
-      {std::string(20, '\t'), 16},
+      {"three lines get 16", "a\r\nb\r\nc", 16},
+      {"30 line feeds", message(28), 30},
+      {"a long name line does not wrap in the window", message(20, "t", std::string(85, 'n')), 22},
+      {"1000 line feeds", lines(1000), 1000},
+      {"line feeds in a row count, though only the last is written",
+       std::string(1000, '\n'), 1000},
+      {"an ESC asks for 400 rows", "x\x1b[0m", 400},
+      {"any ESC byte, a colour code's digit too", "\x03\x1b" + std::string(30, '\n'), 400},
+      {"but 500 line feeds keep their 500", lines(500) + "\x1b", 500},
+      {"as many as a window can have", lines(70000), 65535},
+      {"a text of 1600 characters wraps 20 times", message(0) + std::string(80 * 20, 'x'), 22},
+      {"lines of 100 take two rows each", message(20, std::string(100, 'w')), 42},
+      {"ten tabs reach past the last column", message(40, std::string(10, '\t')), 82},
+      {"centring spaces that push a line past the last column",
+       message(20, "\x02" + std::string(40, 'a') + "\x02" + std::string(40, 'b')), 42},
+      {"twenty tabs in the name line only", std::string(20, '\t'), 16},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(count_body_lines(static_cast<std::uint32_t>(c.body.size()), span_of(c.body)), c.rows)
-        << c.body.size();
+        << c.what;
   }
+}
+
+TEST(CountBodyLines, OnlyTheFirstLengthBytes) {
+  const std::string body = message(40);
+  EXPECT_EQ(count_body_lines(static_cast<std::uint32_t>(message(20).size()), span_of(body)), 22);
+  EXPECT_EQ(count_body_lines(static_cast<std::uint32_t>(body.size() + 100), span_of(body)), 42);
 }
 
 TEST(Quote, StartsAtTheDateLinesEndWithoutCodes) {

@@ -63,19 +63,6 @@ TEST_F(ConfigFileTest, PathBesideTheProgram) {
   for (const Case& c : cases) EXPECT_EQ(config_path_beside(c.program), c.config) << c.program;
 }
 
-TEST_F(ConfigFileTest, EnvironmentNamesTheFileInstead) {
-  std::array<char, kPathSize> config{};
-  build_config_path("/opt/qp/quillpak", config);
-  EXPECT_STREQ(config.data(), "/opt/qp/quillpak.cfg");
-  ::setenv("QUILLPAK_CFG", "/tmp/elsewhere.cfg", 1);
-  build_config_path("/opt/qp/quillpak", config);
-  EXPECT_STREQ(config.data(), "/tmp/elsewhere.cfg");
-  ::setenv("QUILLPAK_CFG", "", 1);
-  build_config_path("/opt/qp/quillpak", config);
-  EXPECT_STREQ(config.data(), "/opt/qp/quillpak.cfg") << "empty counts as unset";
-  ::unsetenv("QUILLPAK_CFG");
-}
-
 TEST_F(ConfigFileTest, LinesByTheByteRules) {
   struct Case {
     const char* what;

@@ -38,20 +38,6 @@ TEST(RspPath, PacketNameWithTheResponseExtension) {
   }
 }
 
-TEST(Shortened, TheMiddleGivesWay) {
-  struct Case {
-    const char* text;
-    std::size_t width;
-    const char* shown;
-  } cases[] = {
-      {"abcdefghij", 10, "abcdefghij"}, {"abcdefghij", 20, "abcdefghij"},
-      {"abcdefghij", 9, "abc...hij"},   {"abcdefghij", 8, "abc...ij"},
-      {"abcdefghij", 4, "a..."},        {"abcdefghij", 3, "abc"},
-      {"", 0, ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(shortened(c.text, c.width), c.shown) << c.text << c.width;
-}
-
 // " %-15s %-10s": a name pads to 15 columns and is never cut while the row
 // has room; only a name that would push the date past the row's 78 columns
 // is shortened, in its middle, the date kept whole.
@@ -67,7 +53,7 @@ TEST(PacketListLine, LongNamesWholeWhileTheRowHasRoom) {
       {"ABCDEFGHIJK.QZ1", " ABCDEFGHIJK.QZ1 " + date},
       {"kelpnet-2026-12-01.qz1", " kelpnet-2026-12-01.qz1 " + date},
       {n46, " " + n46 + " " + date},
-      {n48, " " + std::string(22, 'a') + "..." + "aaaaaaaaaaaaa-end.qz1 " + date},
+      {n48, " " + std::string(21, 'a') + "..." + std::string(14, 'a') + "-end.qz1 " + date},
       {"two\nlines.qz1", " two\nlines.qz1   " + date},
       {"tab\tand\rcr.qz1", " tab\tand\rcr.qz1  " + date},
   };

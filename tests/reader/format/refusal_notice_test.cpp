@@ -53,8 +53,8 @@ TEST(SkippedLines, NamesTooLongForALineAreShortened) {
                                             std::string(100, 'b') + " (damaged)"};
   const Lines lines = skipped_lines(refused);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], std::string(18, 'a') + "..." + std::string(17, 'a') + ",");
-  EXPECT_EQ(lines[2], std::string(18, 'b') + "..." + std::string(17, 'b') + " (damaged)");
+  EXPECT_EQ(lines[1], std::string(17, 'a') + "..." + std::string(18, 'a') + ",");
+  EXPECT_EQ(lines[2], std::string(17, 'b') + "..." + std::string(18, 'b') + " (damaged)");
 }
 
 TEST(Fitted, TheReasonStaysAtTheEnd) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -81,7 +83,58 @@ TEST(SplitResponse, RecordsTextsAndWhatIsLeft) {
     }
     EXPECT_EQ(text_of(got.rest), c.rest) << c.what;
     EXPECT_EQ(got.rest_offset, static_cast<std::int64_t>(c.file.size() - c.rest.size())) << c.what;
+    EXPECT_EQ(text_of(response_bytes(got)), c.file) << c.what << ": every byte is accounted for";
   }
+}
+
+TEST(SplitResponse, WholeOnlyWhenRepliesAlone) {
+  const struct {
+    const char* what;
+    std::string file;
+    bool whole;
+  } cases[] = {
+      {"no file", "", true},
+      {"replies", record("one") + "A\x1a" + record("two") + "B\x1a", true},
+      {"an empty text", record("one") + "\x1a", true},
+      {"a torn record", record("one") + "A\x1a" + record("two").substr(0, 200), false},
+      {"bytes after the last reply", record("one") + "A\x1ajunk", false},
+      {"a last text cut short", record("one") + "A\x1a" + record("two") + "B", false},
+      {"a record without its text", record("one"), false},
+      {"not ours", "hello\r\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_whole(split_response(span_of(c.file))), c.whole) << c.what;
+}
+
+// A record another program wrote: bytes after a field's NUL, which
+// decoding drops. Every record but the changed one must stay as it was.
+std::string odd_record(const char* title) {
+  std::string r = record(title);
+  r[60] = 'x';
+  r[300] = '\x7f';
+  return r;
+}
+
+TEST(SplitResponse, ChangesLeaveEveryOtherByte) {
+  const std::string one = odd_record("one") + "First\r\n\x1a";
+  const std::string two = record("two") + "Second\x1a";
+  const std::string three = odd_record("three") + "Third\x1a";
+  const ResponseContents all = split_response(span_of(one + two + three));
+  ASSERT_EQ(all.replies.size(), 3u);
+
+  EXPECT_EQ(text_of(response_bytes(without_reply(all, 0))), two + three);
+  EXPECT_EQ(text_of(response_bytes(without_reply(all, 1))), one + three);
+  EXPECT_EQ(text_of(response_bytes(without_reply(all, 2))), one + two);
+  EXPECT_EQ(text_of(response_bytes(without_reply(all, 3))), one + two + three) << "no such reply";
+
+  const std::string new_text = "New\r\n\x1a";
+  const ResponseContents changed =
+      with_reply_text(all, 2, std::vector<std::uint8_t>(new_text.begin(), new_text.end()));
+  EXPECT_EQ(text_of(response_bytes(changed)), one + two + odd_record("three") + new_text)
+      << "the changed reply keeps its record as it was";
+  const ResponseContents left = without_reply(all, 0);
+  EXPECT_EQ(left.replies[0].offset, 0);
+  EXPECT_EQ(left.replies[1].offset, static_cast<std::int64_t>(two.size()));
+  EXPECT_EQ(left.rest_offset, static_cast<std::int64_t>(two.size() + three.size()));
 }
 
 class ResponseFileTest : public ::testing::Test {
@@ -116,6 +169,77 @@ TEST_F(ResponseFileTest, MissingAndUnreadableFiles) {
   errno = 0;
   EXPECT_FALSE(read_response_file((dir_ / "DIR.rsp").string()));
   EXPECT_EQ(errno, EISDIR);
+}
+
+TEST_F(ResponseFileTest, LinksAndFifosAreNeverWrittenOrWaitedOn) {
+  const std::string target = (dir_ / "passwd").string();
+  testing_pc::write_file(target, "root:x:0:0\n");
+  fs::create_symlink(target, dir_ / "LINK.rsp");
+  ASSERT_EQ(::mkfifo((dir_ / "FIFO.rsp").c_str(), 0600), 0);
+
+  EXPECT_EQ(append_reply((dir_ / "LINK.rsp").string(), record_titled("x"), span_of("t\x1a")),
+            "LINK.rsp is a link");
+  EXPECT_EQ(append_reply((dir_ / "FIFO.rsp").string(), record_titled("x"), span_of("t\x1a")),
+            "FIFO.rsp is not a file");
+  EXPECT_EQ(testing_pc::read_file(target), "root:x:0:0\n");
+
+  std::string error;
+  EXPECT_FALSE(read_response_file((dir_ / "LINK.rsp").string(), error));
+  EXPECT_EQ(error, "LINK.rsp is a link");
+  EXPECT_FALSE(read_response_file((dir_ / "FIFO.rsp").string(), error));
+  EXPECT_EQ(error, "FIFO.rsp is not a file");
+  // A file the user names may be a link of theirs: read through it.
+  const auto followed = read_response_file((dir_ / "LINK.rsp").string(), error, RspLinks::Follow);
+  ASSERT_TRUE(followed) << error;
+  EXPECT_EQ(text_of(followed->rest), "root:x:0:0\n");
+}
+
+TEST_F(ResponseFileTest, ARewriteIsWholeAndKeepsTheMode) {
+  const std::string rsp = (dir_ / "MAIL.rsp").string();
+  const std::string one = record("one") + "A\x1a", two = record("two") + "B\x1a";
+  testing_pc::write_file(rsp, one + two);
+  ASSERT_EQ(::chmod(rsp.c_str(), 0640), 0);
+  const ResponseContents before = *read_response_file(rsp);
+
+  EXPECT_EQ(rewrite_response_file(rsp, before, without_reply(before, 0)), "");
+  EXPECT_EQ(testing_pc::read_file(rsp), two);
+  struct stat st {};
+  ASSERT_EQ(::stat(rsp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(testing_pc::listing(dir_.path()), std::vector<std::string>{"MAIL.rsp"})
+      << "no temporary file is left";
+
+  // The last reply gone: no response file.
+  const ResponseContents last = *read_response_file(rsp);
+  EXPECT_EQ(rewrite_response_file(rsp, last, without_reply(last, 0)), "");
+  EXPECT_FALSE(fs::exists(rsp));
+}
+
+TEST_F(ResponseFileTest, ARewriteIsRefusedUnlessTheFileIsAsRead) {
+  const std::string rsp = (dir_ / "MAIL.rsp").string();
+  const std::string one = record("one") + "A\x1a", two = record("two") + "B\x1a";
+
+  const std::string torn = one + two + record("three").substr(0, 50);
+  testing_pc::write_file(rsp, torn);
+  const ResponseContents damaged = *read_response_file(rsp);
+  EXPECT_EQ(rewrite_response_file(rsp, damaged, without_reply(damaged, 0)),
+            "it is not replies alone");
+  EXPECT_EQ(testing_pc::read_file(rsp), torn);
+
+  testing_pc::write_file(rsp, one);
+  const ResponseContents read = *read_response_file(rsp);
+  testing_pc::write_file(rsp, one + two);  // another reply came meanwhile
+  EXPECT_EQ(rewrite_response_file(rsp, read, without_reply(read, 0)), "it changed meanwhile");
+  EXPECT_EQ(testing_pc::read_file(rsp), one + two);
+
+  // A link put in its place is not written through.
+  const std::string target = (dir_ / "other").string();
+  testing_pc::write_file(target, one);
+  fs::remove(rsp);
+  fs::create_symlink(target, rsp);
+  EXPECT_EQ(rewrite_response_file(rsp, read, without_reply(read, 0)), "MAIL.rsp is a link");
+  EXPECT_EQ(testing_pc::read_file(target), one);
+  EXPECT_TRUE(fs::is_symlink(rsp));
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// The response file's reader over any bytes: torn records, texts without
+// their end byte, records inside texts, bytes of another kind.
+//
+// Input: the file. It must split into replies and a rest that give back
+// every byte; the reply taken out must leave the others' bytes as they
+// were; the file read from disk and a rewrite of a whole one agree with
+// the split in memory.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz/scratch_dir.hpp"
+#include "platform/pc/regular_file.hpp"
+#include "reader/format/replies_report.hpp"
+#include "reader/format/response_file.hpp"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// The split's own rules: offsets in order, every record tagged, every text
+// but the last ending where the next record starts, after a 0x1A.
+void check_split(const ResponseContents& c, std::span<const std::uint8_t> in) {
+  std::int64_t at = 0;
+  for (std::size_t i = 0; i < c.replies.size(); ++i) {
+    const ResponseReply& r = c.replies[i];
+    check(r.offset == at);
+    check(is_reply_record(r.record_bytes));
+    if (i + 1 < c.replies.size()) check(!r.text.empty() && r.text.back() == kEndOfText);
+    at += static_cast<std::int64_t>(kReplyRecordBytes + r.text.size());
+  }
+  check(c.rest_offset == at);
+  check(static_cast<std::size_t>(at) + c.rest.size() == in.size());
+  check(response_bytes(c) == std::vector<std::uint8_t>(in.begin(), in.end()));
+  const bool last_ends = c.replies.empty() || (!c.replies.back().text.empty() &&
+                                               c.replies.back().text.back() == kEndOfText);
+  check(is_whole(c) == (c.rest.empty() && last_ends));
+  // Bytes before the first record are no reply: all of it is the rest.
+  if (c.replies.empty()) check(c.rest.size() == in.size());
+}
+
+// Reply i taken out: the file less exactly its bytes.
+void check_without(const ResponseContents& c, std::span<const std::uint8_t> in, std::size_t i) {
+  const ResponseReply& r = c.replies[i];
+  std::vector<std::uint8_t> expected(in.begin(), in.end());
+  const auto from = expected.begin() + static_cast<std::ptrdiff_t>(r.offset);
+  expected.erase(from, from + static_cast<std::ptrdiff_t>(kReplyRecordBytes + r.text.size()));
+  check(response_bytes(without_reply(c, i)) == expected);
+}
+
+void check_report(const ResponseContents& c) {
+  const std::string text = describe_replies(c);
+  std::size_t blocks = 0;
+  for (std::size_t at = text.find("reply "); at != std::string::npos; at = text.find("reply ", at + 1)) {
+    if (at == 0 || text[at - 1] == '\n') ++blocks;
+  }
+  check(blocks == c.replies.size());
+  check(is_whole(c) == (text.find("\ndamaged: ") == std::string::npos &&
+                        !text.starts_with("damaged: ")));
+}
+
+// The same bytes as a file: read back alike, and a whole one rewritten
+// without its first reply holds what the split says.
+void check_on_disk(const ResponseContents& c, std::span<const std::uint8_t> in) {
+  const fuzz::InScratchDir here;
+  fuzz::empty_scratch_dir();
+  fuzz::write_scratch_file("MAIL.rsp", in);
+  std::string error;
+  const std::optional<ResponseContents> read = read_response_file("MAIL.rsp", error);
+  check(read.has_value());
+  check(response_bytes(*read) == response_bytes(c) && read->replies.size() == c.replies.size());
+  if (c.replies.empty()) return;
+  const ResponseContents after = without_reply(c, 0);
+  const std::string why = rewrite_response_file("MAIL.rsp", c, after);
+  if (!is_whole(c)) {
+    check(!why.empty());
+    return;
+  }
+  check(why.empty());
+  pc::RegularFile f = pc::RegularFile::open("MAIL.rsp", pc::RegularFile::Mode::Read);
+  if (after.replies.empty()) {
+    check(!f.is_open());  // the last reply gone: no file
+    return;
+  }
+  std::vector<std::uint8_t> now;
+  check(f.is_open() && f.read_all(now));
+  check(now == response_bytes(after));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> in(data, size);
+  const ResponseContents c = split_response(in);
+  check_split(c, in);
+  // The first, a middle and the last reply.
+  if (!c.replies.empty()) {
+    check_without(c, in, 0);
+    check_without(c, in, c.replies.size() / 2);
+    check_without(c, in, c.replies.size() - 1);
+  }
+  check_report(c);
+  check_on_disk(c, in);
+  return 0;
+}

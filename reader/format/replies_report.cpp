@@ -1,0 +1,91 @@
+// The response file described line by line.
+#include "reader/format/replies_report.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "platform/pc/dos.hpp"
+#include "reader/format/charset.hpp"
+
+namespace {
+
+// A record's text field as it can be printed: control bytes in caret form,
+// a title's final CR (the Enter that ended it) left out.
+std::string printable(std::string_view field, bool utf8, bool drop_final_cr) {
+  if (drop_final_cr && !field.empty() && field.back() == '\r') field.remove_suffix(1);
+  std::string plain;
+  for (const char c : field) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20) {
+      plain += '^';
+      plain += static_cast<char>(b + 0x40);
+    } else if (b == 0x7F) {
+      plain += "^?";
+    } else {
+      plain += c;
+    }
+  }
+  return utf8 ? cp437_to_utf8(plain) : plain;
+}
+
+template <std::size_t N>
+std::string_view text_of(const char (&field)[N]) {
+  return {field, strnlen(field, N)};
+}
+
+std::size_t text_length(const ResponseReply& r) {
+  const std::size_t n = r.text.size();
+  return n > 0 && r.text.back() == kEndOfText ? n - 1 : n;
+}
+
+std::string damage_of(const ResponseContents& c) {
+  if (!c.rest.empty()) {
+    return std::to_string(c.rest.size()) + " bytes at offset " + std::to_string(c.rest_offset) +
+           " are not a reply";
+  }
+  return "reply " + std::to_string(c.replies.size()) + " is cut short (no end byte 0x1A)";
+}
+
+}  // namespace
+
+std::string describe_replies(const ResponseContents& contents, bool utf8) {
+  std::string out;
+  int n = 0;
+  for (const ResponseReply& r : contents.replies) {
+    const reply_record& rec = r.record;
+    out += "reply " + std::to_string(++n) + "\n";
+    out += "  title:      " + printable(text_of(rec.title), utf8, true) + "\n";
+    out += "  sub:        " + printable(text_of(rec.sub_name), utf8, false) + "\n";
+    out += "  replied to: " + printable(text_of(rec.replied_title), utf8, false) + "\n";
+    out += "  sender:     " + printable(text_of(rec.replied_sender), utf8, false) + "\n";
+    const std::size_t length = text_length(r);
+    out += "  text:       " + std::to_string(length) + (length == 1 ? " byte\n" : " bytes\n");
+  }
+  if (!is_whole(contents)) out += "damaged: " + damage_of(contents) + "\n";
+  return out;
+}
+
+RepliesReport report_replies(const std::string& rsp_path) {
+  RepliesReport report;
+  // A missing file reads as no replies; one the user names must be there.
+  struct stat st {};
+  if (::stat(pc::dos::native_path(rsp_path).c_str(), &st) != 0) {
+    report.err = rsp_path + ": " + std::strerror(errno) + "\n";
+    report.status = 1;
+    return report;
+  }
+  std::string error;
+  const std::optional<ResponseContents> contents =
+      read_response_file(rsp_path, error, RspLinks::Follow);
+  if (!contents) {
+    report.err = rsp_path + ": " + error + "\n";
+    report.status = 1;
+    return report;
+  }
+  report.out = describe_replies(*contents, locale_is_utf8());
+  if (!is_whole(*contents)) report.status = 1;
+  return report;
+}
