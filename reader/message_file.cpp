@@ -7,6 +7,7 @@
 
 #include "platform/pc/process.hpp"
 #include "reader/commands.hpp"
+#include "reader/format/sub_table.hpp"
 #include "reader/message_moves.hpp"
 #include "reader/reader_screen.hpp"
 #include "reader/reader_state.hpp"
@@ -36,6 +37,18 @@ std::vector<std::uint8_t> read_body(pc::File& file, std::uint32_t body_length) {
   return body;
 }
 
+// The loop's sub table in reader_state for as long as the loop runs.
+class SubTableInUse {
+ public:
+  explicit SubTableInUse(pc::File& file) : table_(file) { reader_state.sub_table = &table_; }
+  ~SubTableInUse() { reader_state.sub_table = nullptr; }
+  SubTableInUse(const SubTableInUse&) = delete;
+  SubTableInUse& operator=(const SubTableInUse&) = delete;
+
+ private:
+  PendingSubTable table_;
+};
+
 bool starts_new_sub(const msg_header& h) {
   const char* current = reader_state.current_sub;
   return std::strncmp(h.sub_name, current, std::strlen(current)) != 0;
@@ -49,6 +62,7 @@ void read_message_file(pc::File& file, const char* rsp_path, const char* editor_
   file.seek(0);
   std::strcpy(reader_state.current_sub, " ");
   reader_state.sub_start = 0;
+  const SubTableInUse subs(file);
   for (;;) {
     const std::int64_t at = file.tell();
     msg_header h{};

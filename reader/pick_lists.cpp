@@ -2,11 +2,13 @@
 #include "reader/pick_lists.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/pc/keyboard.hpp"
 #include "reader/commands.hpp"
 #include "reader/format/header_walk.hpp"
+#include "reader/format/sub_table.hpp"
 #include "reader/mouse_helpers.hpp"
 #include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
@@ -45,13 +47,33 @@ int run_list(int w, int entries) {
   return choice;
 }
 
-// A header starts a new sub for the lists when the remembered name does not
-// begin with the whole of its name.
-bool new_sub(const msg_header& h, char* remembered) {
-  if (std::strncmp(h.sub_name, remembered, std::strlen(h.sub_name)) == 0) return false;
-  std::strncpy(remembered, h.sub_name, kTextBuffer - 1);
-  remembered[kTextBuffer - 1] = '\0';
-  return true;
+// A virtual screen has at most this many rows; a longer sub list comes in
+// pages of one row fewer, each ending in a line that shows the next page.
+constexpr std::size_t kMaxListRows = 65535;
+constexpr std::size_t kPageSubs = kMaxListRows - 1;
+
+// The line that ends a page whose subs end before sub `next` (from 0).
+std::string next_page_line(std::size_t next, std::size_t subs) {
+  const std::size_t first = next < subs ? next : 0;
+  const std::size_t last = std::min(first + kPageSubs, subs);
+  return " -- Enter: subs " + std::to_string(first + 1) + " to " + std::to_string(last) + " --";
+}
+
+// Writes the subs of one page, and on a paged list the line that ends it;
+// the page's rows.
+int fill_page(int w, std::span<const SubEntry> page, std::size_t next, std::size_t subs, bool paged) {
+  const int rows = static_cast<int>(page.size() + (paged ? 1 : 0));
+  for (std::size_t k = 0; k < page.size(); ++k) {
+    vs_printf(w, 0, 15, 0, static_cast<int>(k) + 1 < rows ? " %s\n" : " %s", page[k].name.c_str());
+  }
+  if (paged) vs_printf(w, 0, 15, 0, "%s", next_page_line(next, subs).c_str());
+  return rows;
+}
+
+// The loop's table, or one read now for a file the loop does not read.
+const SubTable& sub_table(pc::File& file, std::optional<SubTable>& own) {
+  if (reader_state.sub_table) return reader_state.sub_table->get();
+  return own.emplace(SubTable::read(file));
 }
 
 }  // namespace
@@ -101,35 +123,24 @@ int pick_list(int w, int entries, int start, std::span<const std::uint16_t> keys
 }
 
 int pick_sub(pc::File& file) {
-  char remembered[kTextBuffer];
-  msg_header h{};
-
-  std::strcpy(remembered, " ");
-  int n = 0;
-  for (HeaderWalk walk(file, 0); walk.next(h);) n += new_sub(h, remembered);
-
-  const int w = open_list(n);
-  std::strcpy(remembered, " ");
-  HeaderWalk fill(file, 0);
-  for (int k = 0; fill.next(h);) {
-    if (!new_sub(h, remembered)) continue;
-    ++k;
-    vs_printf(w, 0, 15, 0, k < n ? " %s\n" : " %s", h.sub_name);
+  std::optional<SubTable> own;
+  const std::span<const SubEntry> subs = sub_table(file, own).subs();
+  const bool paged = subs.size() > kMaxListRows;
+  for (std::size_t first = 0;;) {
+    const std::size_t count = paged ? std::min(kPageSubs, subs.size() - first) : subs.size();
+    const int w = open_list(static_cast<int>(count + (paged ? 1 : 0)));
+    const int rows = fill_page(w, subs.subspan(first, count), first + count, subs.size(), paged);
+    const int choice = run_list(w, rows);
+    if (choice == -1) return -1;
+    const auto chosen = static_cast<std::size_t>(choice);
+    if (chosen == count) {
+      first = first + count < subs.size() ? first + count : 0;
+      continue;
+    }
+    reader_state.sub_start = subs[first + chosen].offset;
+    file.seek(reader_state.sub_start);
+    return CMD_NEXT;
   }
-
-  const int choice = run_list(w, n);
-  if (choice == -1) return -1;
-
-  std::strcpy(remembered, " ");
-  HeaderWalk walk(file, 0);
-  for (int count = -1;;) {
-    reader_state.sub_start = walk.position();
-    if (!walk.next(h)) break;
-    count += new_sub(h, remembered);
-    if (count == choice) break;
-  }
-  file.seek(reader_state.sub_start);
-  return CMD_NEXT;
 }
 
 int pick_title(pc::File& file) {

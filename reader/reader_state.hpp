@@ -6,6 +6,8 @@
 
 #include "reader/commands.hpp"
 
+class PendingSubTable;
+
 // The whole 80 x 25 text screen, character and attribute bytes.
 constexpr int kScreenSaveBytes = 80 * 25 * 2;
 
@@ -24,6 +26,8 @@ struct ReaderState {
   // Sub of the message last read, and the offset of its first header.
   char current_sub[kTextBuffer] = {};
   std::int64_t sub_start = 0;
+  // The sub table of the file the message loop reads; none outside it.
+  PendingSubTable* sub_table = nullptr;
   // What an overlay covers, put back when it closes.
   std::array<std::uint8_t, kScreenSaveBytes> screen_save{};
 };

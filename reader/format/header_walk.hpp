@@ -5,6 +5,7 @@
 // per header, a packet of 100,000 messages took a third of a second per list.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/pc/file.hpp"
@@ -12,9 +13,10 @@
 
 class HeaderWalk {
  public:
-  // Starts at the header at offset `from`. The walk moves the file's
-  // position as it pleases; callers seek to position() when it matters.
-  HeaderWalk(pc::File& file, std::int64_t from);
+  // Starts at the header at offset `from`. The walk reads at offsets of its
+  // own and leaves the file's position alone, so another walk may read the
+  // same file at the same time.
+  HeaderWalk(const pc::File& file, std::int64_t from);
 
   // The header at position() into h, and position() past its body; false
   // at the end of the file or when it ends inside a header (h is then left
@@ -28,7 +30,7 @@ class HeaderWalk {
   // Bytes of the file at offset into out, from the block; the count.
   long read_at(std::int64_t offset, std::span<std::uint8_t> out);
 
-  pc::File& file_;
+  const pc::File& file_;
   std::int64_t pos_;
   std::vector<std::uint8_t> block_;
   std::int64_t block_at_ = -1;

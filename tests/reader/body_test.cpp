@@ -161,4 +161,33 @@ TEST_F(BodyTest, EscOrCtrlCStopsALongRendering) {
   }
 }
 
+TEST_F(BodyTest, WindowTextInRunsIsWhatOneCallPerByteWrote) {
+  // The window gets its bytes in runs; a window of its own gets the same
+  // bytes one call each. Lines wrap at 80 and the 10-row virtual screen
+  // scrolls; tabs, '%' and stretches longer than one run are in it.
+  std::string body, each;
+  for (int i = 0; i < 40; ++i) {
+    const std::string line = "%d\t%s " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 37 % 700), 'a' + i % 26) + "\tend";
+    body += line + "\r\n";
+    each += line + "\n";
+  }
+  const int runs = wn_createw(10, 80, 1, 7, 1, 1, 8, 80, 0, 5, nullptr, nullptr);
+  const int bytes = wn_createw(10, 80, 1, 7, 1, 1, 8, 80, 0, 5, nullptr, nullptr);
+  int lines = 0;
+  reader_state.body_pos = 0;
+  render_body(runs, msg_header{}, RENDER_WINDOW, bytes_of(body), lines);
+  for (const char c : each) vs_printf(bytes, 0, 15, 0, "%c", c);
+  const wn_tile* a = wn_table[runs]->tiles[0];
+  const wn_tile* b = wn_table[bytes]->tiles[0];
+  EXPECT_EQ(lines, 40);
+  EXPECT_EQ(a->curcol, b->curcol);
+  EXPECT_EQ(a->currow, b->currow);
+  for (int i = 0; i < 10 * 80; ++i) {
+    ASSERT_EQ(a->cells[i].ch, b->cells[i].ch) << "cell " << i;
+    ASSERT_EQ(a->cells[i].attr, b->cells[i].attr) << "cell " << i;
+  }
+  wn_delw(runs);
+  wn_delw(bytes);
+}
+
 }  // namespace

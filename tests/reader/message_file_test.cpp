@@ -127,6 +127,29 @@ end
   EXPECT_EQ(reader_state.sub_start, 0);
 }
 
+TEST_F(MessageLoopTest, TheSubListIsReadOncePerFile) {
+  // The loop keeps the file's sub table: a second F1 lists what the first
+  // did even when the file's bytes were changed behind it (the reader's
+  // files do not change; this shows that the list does not read it again).
+  // The next file gets its own table.
+  const std::string changed = messages("sub Other\ntitle: o1\nfrom: x\ndate: d\nend\n");
+  std::vector<std::string> lists;
+  const auto row = [](int r) {
+    std::string t = text_at(2, r, 76);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+    return t;
+  };
+  const auto list_rows = [&] { lists.push_back(row(10) + "|" + row(11)); };
+  script().key(kb::kF1).then(list_rows).key(kb::kEsc);
+  script().then([&] { write_file("tidepost.msg", changed); }).key(kb::kF1).then(list_rows).key(kb::kEsc);
+  script().key(kb::kEsc);
+  walk(messages(kTwoSubs), {});
+  EXPECT_EQ(reader_state.sub_table, nullptr);
+  script().key(kb::kF1).then(list_rows).key(kb::kEsc).key(kb::kEsc);
+  walk(changed, {});
+  EXPECT_EQ(lists, (std::vector<std::string>{"*A| B", "*A| B", "*Other|"}));
+}
+
 TEST_F(MessageLoopTest, EmptyFileShowsNothing) {
   EXPECT_TRUE(walk("", {}).empty());
   EXPECT_EQ(script().frames(), 0);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/pc/keyboard.hpp"
 #include "reader/commands.hpp"
 #include "reader/format/msg_header.hpp"
+#include "reader/message_file.hpp"
 #include "reader/reader_state.hpp"
 #include "support/reader_fixture.hpp"
 #include "wnlib/wnlib.hpp"
@@ -179,6 +184,101 @@ TEST_F(ReaderListTest, TitleListOfTheCurrentSub) {
   EXPECT_EQ(reader_state.sub_start, games);
   script().key(kb::kEsc);
   EXPECT_EQ(pick_title(*file_), -1);
+}
+
+// A message file of n subs, SUB000001 on, of one message each.
+std::string one_message_subs(int n) {
+  const std::string body = "x\r\nd\r\n";
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(n) * (kHeaderBytes + body.size()));
+  msg_header h{};
+  std::strcpy(h.title, "t");
+  h.body_length = static_cast<std::uint32_t>(body.size());
+  h.msg_number = h.msg_count = 1;
+  for (int i = 1; i <= n; ++i) {
+    std::snprintf(h.sub_name, sizeof h.sub_name, "SUB%06d", i);
+    const auto b = encode_header(h);
+    bytes.append(b.begin(), b.end());
+    bytes += body;
+  }
+  return bytes;
+}
+
+class ManySubsTest : public ReaderListTest {
+ protected:
+  void SetUp() override { ReaderTest::SetUp(); }
+  void use_subs(int n) {
+    file_.reset();
+    write_file("tidepost.msg", one_message_subs(n));
+    file_ = pc::File::open("tidepost.msg", pc::File::Mode::Read);
+  }
+  // The sub whose header the file stands at.
+  std::string chosen() {
+    msg_header h{};
+    const std::int64_t at = file_->tell();
+    EXPECT_EQ(at, reader_state.sub_start);
+    read_header(*file_, h);
+    return h.sub_name;
+  }
+  // Rows of the list seen before each key.
+  std::vector<std::vector<std::string>> seen_;
+  void keys(std::vector<std::uint16_t> ks) {
+    for (std::uint16_t k : ks) script().then([this] { seen_.push_back(list_rows(10)); }).key(k);
+  }
+  std::vector<std::string> last_rows() const { return seen_.empty() ? std::vector<std::string>{} : seen_.back(); }
+};
+
+TEST_F(ManySubsTest, MoreSubsThanAListHoldsComeInPages) {
+  // A list window holds 65,535 rows: a longer list shows 65,534 subs a page
+  // and a last line that lists the next page (after the last, the first).
+  struct Case {
+    int subs;
+    std::vector<std::uint16_t> keys;
+    std::string first_row, last_row, chosen;  // rows before the last key
+  } cases[] = {
+      {65535, {kb::kEnd, kb::kEnter}, "*SUB000001", "*SUB065535", "SUB065535"},
+      {65536, {kb::kEnd, kb::kEnter}, "*SUB000001", "*-- Enter: subs 65535 to 65536 --", ""},
+      {65536, {kb::kEnd, kb::kEnter, kb::kEnd, kb::kEnter, kb::kEnter}, "*SUB000001", "*SUB000001", "SUB000001"},
+      {65536, {kb::kEnd, kb::kEnter, kb::kEnd, kb::kUp, kb::kEnter}, "*SUB000001", "*SUB065536", "SUB065536"},
+      {70000, {kb::kEnd, kb::kUp, kb::kEnter}, "*SUB000001", "*SUB065534", "SUB065534"},
+      {70000, {kb::kEnd, kb::kEnter, kb::kDown, kb::kEnter}, "*SUB000001", "*SUB065536", "SUB065536"},
+      {70000, {kb::kEnd, kb::kEnter, kb::kEnd, kb::kUp, kb::kEnter}, "*SUB000001", "*SUB070000", "SUB070000"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.subs) + " subs, " + std::to_string(c.keys.size()) + " keys";
+    use_subs(c.subs);
+    seen_.clear();
+    keys(c.keys);
+    if (c.chosen.empty()) script().key(kb::kEsc);  // the key that leaves the list
+    const int result = pick_sub(*file_);
+    EXPECT_EQ(script().steps_left(), 0u) << what << ": keys left over (an error prompt read them?)";
+    script().clear();
+    ASSERT_FALSE(seen_.empty());
+    EXPECT_EQ(seen_.front().front(), c.first_row) << what;
+    const std::vector<std::string> rows = last_rows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), c.last_row), rows.end()) << what;
+    EXPECT_EQ(text_at(0, 0, 80).find("Passed bad"), std::string::npos) << what;
+    if (c.chosen.empty()) {
+      EXPECT_EQ(result, -1) << what;
+    } else {
+      ASSERT_EQ(result, CMD_NEXT) << what;
+      EXPECT_EQ(chosen(), c.chosen) << what;
+    }
+  }
+}
+
+TEST_F(ManySubsTest, InTheMessageLoopAChosenLineOpensItsSub) {
+  // The loop reads this file's table ahead (12 MB): F1 on the first
+  // message, the second page, its last sub.
+  write_file("tidepost.msg", one_message_subs(70000));
+  auto f = pc::File::open("tidepost.msg", pc::File::Mode::Read);
+  std::vector<std::string> shown;
+  const auto sub_row = [&] { shown.push_back(trimmed_text(2, 1, 77)); };
+  script().then(sub_row).key(kb::kF1).key(kb::kEnd).key(kb::kEnter).key(kb::kEnd).key(kb::kUp).key(kb::kEnter);
+  script().then(sub_row).key(kb::kEsc);
+  read_message_file(*f, "MAIL.rsp", "");
+  EXPECT_EQ(script().steps_left(), 0u);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Sub Name: SUB000001", "Sub Name: SUB070000"}));
 }
 
 TEST_F(ReaderListTest, ListWindowsAreGoneAfterwards) {
