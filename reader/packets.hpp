@@ -1,10 +1,13 @@
 // READ MESSAGES: the packet list, extraction, the message loop and disposal.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "reader/format/config_file.hpp"
 
-void read_packet(const Options& options);
+// READ MESSAGES with the options: a packet never brings a file named like
+// the configuration files in use (the one read and the one saved to).
+void read_packet(const Options& options, const std::vector<std::string>& config_paths);
 
 // The chosen packet's file name in name, and 2; -1 when there is no packet
 // or the user left the list.
