@@ -4,8 +4,9 @@
 //                  does not cover: the title list, the ANSI view and the
 //                  library's error prompt (all at once, one process each;
 //                  the goal is 0, the limit 0.5%)
-//   BM_Key/...     bytes sent per key against a full repaint of the same
-//                  screen and against the cells that changed; key-to-frame
+//   BM_Key/...     bytes sent per key (Down, the next message, PgDn, End,
+//                  the list marker, the help box) against a full repaint of
+//                  the same screen and against the cells that changed; key-to-frame
 //                  latency (key written to the last byte of the frame),
 //                  median and p99 over 200 presses
 //   BM_StartUp     start to the first complete title screen, against the
@@ -177,6 +178,7 @@ std::vector<Step> pgdn_cycle() {
 const std::vector<KeyCase>& key_cases() {
   static const std::vector<KeyCase> all = {
       {"down", "", "", {{key::kDown, true}}},
+      {"next", "", "", {{key::kEnter, true}}},  // the next message, 2 to 201
       {"pgdn", "", "", pgdn_cycle()},
       {"end", "", "", {{key::kEnd, true}, {key::kHome, false}}},
       {"list_down", key::kF2, "Short 9", {{key::kDown, true}}},

@@ -63,7 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < cp437.size(); ++i) {
     check(cp437[i] != '\n' || (i > 0 && cp437[i - 1] == '\r'));
   }
-  check(ends_in_eot(cp437) == ends_in_eot(in));
+  // A final end-of-text byte stays; one may end the text only when the
+  // input had one (characters dropped on the way, such as a combining mark
+  // after it, can leave it last).
+  check(!ends_in_eot(in) || ends_in_eot(cp437));
+  check(!ends_in_eot(cp437) || in.find('\x1A') != std::string_view::npos);
   if (!is_utf8(in)) check(without_crs_before_lf(cp437) == without_crs_before_lf(in));
   check(is_utf8(to_editor(cp437)));
   return 0;

@@ -88,7 +88,7 @@ void show_title_screen() {
 int dispatch_choice(const ConfigFiles& config, Options& options) {
   switch (menu_choose()) {
     case kReadMessages:
-      read_packet(options);
+      read_packet(options, {config.read, config.save});
       return kShowMenuAgain;
     case kExitItem:
       return kExitToDos;

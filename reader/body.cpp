@@ -4,6 +4,7 @@
 #include "platform/pc/console.hpp"
 #include "reader/escapes.hpp"
 #include "reader/format/body_markup.hpp"
+#include "reader/long_step.hpp"
 #include "reader/reader_state.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -31,13 +32,14 @@ class WindowText {
     if (size_ == kRun) flush();
   }
 
- private:
-  static constexpr std::size_t kRun = 512;  // the library formats at most 999 bytes
   void flush() {
     if (size_ == 0) return;
     vs_printf(window_, 0, 15, 0, "%.*s", static_cast<int>(size_), run_);
     size_ = 0;
   }
+
+ private:
+  static constexpr std::size_t kRun = 512;  // the library formats at most 999 bytes
   int window_;
   bool runs_;
   char run_[kRun];
@@ -68,12 +70,18 @@ void colour_code(const BodyBytes& b, std::int64_t i) {
 
 }  // namespace
 
-void render_body(int window, const msg_header&, int mode, std::span<const std::uint8_t> bytes,
+bool render_body(int window, const msg_header&, int mode, std::span<const std::uint8_t> bytes,
                  int& line_count) {
   const BodyBytes b{bytes};
   std::int64_t& pos = reader_state.body_pos;
   WindowText text(window);
+  std::int64_t since_check = 0;
   while (pos >= 0 && pos < b.size()) {
+    if (++since_check > kStopCheckBytes) {
+      since_check = 1;
+      text.flush();  // what is shown is what was rendered
+      if (long_step_stopped()) return false;
+    }
     const std::uint8_t c = b.at(pos);
     if (b.line_end(pos)) {
       if (mode == RENDER_CONSOLE) print_escape("\x1b[0m");
@@ -89,4 +97,5 @@ void render_body(int window, const msg_header&, int mode, std::span<const std::u
     }
     ++pos;
   }
+  return true;
 }

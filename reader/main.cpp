@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/extract/extract.hpp"
 #include "platform/pc/dos.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/presenter.hpp"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   }
   pc::set_presenter(term.get());
   install_test_hooks();
+  // What an extraction killed before it could clean up left here.
+  pc::extract::sweep_stale(".");
   const int status = quillpak_main(argc, argv);
   pc::exit_program(status, /*show_console=*/true);
 }

@@ -1,30 +1,38 @@
 // The notice box.
 #include "reader/notice.hpp"
 
+#include <algorithm>
+
 #include "screen/screen.hpp"
 #include "wnlib/device/kb_services.hpp"
 
-void notice(std::string_view text) {
-  std::string shown = " ";
-  shown += text.substr(0, kNoticeWidth - 2);
-  shown += " ";
+namespace {
+
+constexpr std::size_t kMaxLines = 3;
+
+void show(std::span<const std::string_view> lines) {
   screen_panel(0, 10, 79, 14, "", "", 0x04, 0x04, 0x04);
-  screen_centre(shown.c_str(), 12, 0x1F);
+  const int first = lines.size() == 1 ? 12 : 11;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string shown = " ";
+    shown += lines[i].substr(0, kNoticeWidth - 2);
+    shown += " ";
+    screen_centre(shown.c_str(), first + static_cast<int>(i), 0x1F);
+  }
   cursor_to(1, 25);
   kb_getkey();
   screen_clear(0, 10, 79, 14);
 }
 
-std::string fit_middle(std::string_view text, std::size_t width) {
-  constexpr std::string_view kGap = "...";
-  if (text.size() <= width) return std::string(text);
-  if (width <= kGap.size()) return std::string(text.substr(0, width));
-  const std::size_t kept = width - kGap.size();
-  const std::size_t head = kept / 2;
-  std::string out(text.substr(0, head));
-  out += kGap;
-  out += text.substr(text.size() - (kept - head));
-  return out;
+}  // namespace
+
+void notice(std::string_view text) { show(std::span(&text, 1)); }
+
+void notice(std::span<const std::string> lines) {
+  std::string_view views[kMaxLines];
+  const std::size_t n = std::min(lines.size(), kMaxLines);
+  std::copy_n(lines.begin(), n, views);
+  show(std::span(views, n));
 }
 
 std::string notice_naming(std::string_view lead, std::string_view name, std::string_view tail) {

@@ -1,9 +1,12 @@
-// A notice: one line in a red box across the middle of the screen, shown
-// until a key is pressed.
+// A notice: a line (or up to three) in a red box across the middle of the
+// screen, shown until a key is pressed.
 #pragma once
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "reader/format/fit_middle.hpp"
 
 // Columns inside the notice box.
 constexpr std::size_t kNoticeWidth = 78;
@@ -11,9 +14,9 @@ constexpr std::size_t kNoticeWidth = 78;
 // Shows text centred on row 12 of a box over rows 10 to 14, a blank on each
 // side, cut to the box; waits for a key and clears the box.
 void notice(std::string_view text);
-
-// text, or when it is longer than width its start and end around "...".
-std::string fit_middle(std::string_view text, std::size_t width);
+// Lines centred in the same box, each cut to it: one on row 12 as above,
+// two or three from row 11 (a fourth and more are left out).
+void notice(std::span<const std::string> lines);
 
 // lead, name and tail, the name shortened in its middle so that the whole
 // fits the notice box.

@@ -1,10 +1,13 @@
 // READ MESSAGES: the packet list, extraction, the message loop and disposal.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "reader/format/config_file.hpp"
 
-void read_packet(const Options& options);
+// READ MESSAGES with the options: a packet never brings a file named like
+// the configuration files in use (the one read and the one saved to).
+void read_packet(const Options& options, const std::vector<std::string>& config_paths);
 
 // The packet name in dir (the packet directory as used, with its
 // separator): extracted, read, and disposed of as options say; its

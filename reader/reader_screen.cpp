@@ -2,6 +2,7 @@
 #include "reader/reader_screen.hpp"
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/dos.hpp"
@@ -13,6 +14,7 @@
 #include "reader/help_shell.hpp"
 #include "reader/message_moves.hpp"
 #include "reader/mouse_helpers.hpp"
+#include "reader/notice.hpp"
 #include "reader/pick_lists.hpp"
 #include "reader/reader_state.hpp"
 #include "reader/reply_list.hpp"
@@ -34,6 +36,7 @@ const char kHintExtracting[] =
 const char kHintKeys[] =
     "          Use Arrow Keys To Scroll ,  <PgUp> , <PgDn> , <Home> , <End>           ";
 static_assert(sizeof kHintExtracting - 1 == 81 && sizeof kHintKeys - 1 == 81);
+constexpr std::string_view kDisplayCancelled = "MESSAGE DISPLAY CANCELLED";
 
 // Alt+9 and the codes above it (Alt+0, Alt+-, Alt+=, Ctrl+PgUp) quit.
 constexpr std::uint16_t kQuitCodesFrom = kb::kAlt9;
@@ -99,16 +102,36 @@ void print_title(const char* title) {
   }
 }
 
+// The colours back to normal: the reset sequence, or in plain mode, where
+// none is printed, the console driver's own reset, so that a post's
+// sequence in a title or name line stops at the header's next line.
+void normal_rendition() {
+  if (reader_state.plain_mode) {
+    pc::console::reset_rendition();
+  } else {
+    print_escape("\x1b[0m");
+  }
+}
+
 void view_console(const msg_header& h, std::span<const std::uint8_t> body,
                   std::int64_t body_start, int& line_count) {
   save_screen();
   pc::dos::cls();
   reader_state.body_pos = body_start;
   line_count = 0;
-  render_body(0, h, RENDER_CONSOLE, body, line_count);
-  kb_getkey();
+  if (render_body(0, h, RENDER_CONSOLE, body, line_count)) kb_getkey();
   print_escape("\x1b[0m");
   restore_screen();
+}
+
+// Esc or Ctrl-C stopped the rendering: the window goes, a notice says so,
+// and the reading of the packet ends.
+int display_cancelled(int w) {
+  wn_closew(w);
+  wn_delw(w);
+  notice(kDisplayCancelled);
+  reader_state.display_cancelled = 1;
+  return CMD_QUIT;
 }
 
 }  // namespace
@@ -116,6 +139,7 @@ void view_console(const msg_header& h, std::span<const std::uint8_t> body,
 void show_message_header(const msg_header& h, std::span<const std::uint8_t> body,
                          char* name_line) {
   reader_state.body_pos = 0;
+  if (reader_state.plain_mode) pc::console::reset_rendition();
   screen_panel(0, 0, 79, 5, kReaderCaption, " Press H For HELP ", 0x01, 0x1F, 0x04);
 
   cursor_to(2, 1);
@@ -133,7 +157,7 @@ void show_message_header(const msg_header& h, std::span<const std::uint8_t> body
   print_title(h.title);
 
   cursor_to(2, 3);
-  print_escape("\x1b[0m");
+  normal_rendition();
   print_escape("\x1b[31m");
   pc::console::write("Name : ");
   print_line(body, name_line);
@@ -141,14 +165,14 @@ void show_message_header(const msg_header& h, std::span<const std::uint8_t> body
   reader_state.body_pos += 2;
 
   cursor_to(2, 4);
-  print_escape("\x1b[0m");
+  normal_rendition();
   print_escape("\x1b[35m");
   pc::console::write("Date : ");
   print_line(body, nullptr);
   pc::console::write("\n");
 
   cursor_to(0, 6);
-  print_escape("\x1b[0m");
+  normal_rendition();
 }
 
 int reader_command() {
@@ -208,7 +232,7 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
   screen_puts(kHintExtracting, 0, 24, 0x21);
   show_message_header(h, body, name_line);
   const std::int64_t body_start = reader_state.body_pos;
-  render_body(w, h, RENDER_WINDOW, body, line_count);
+  if (!render_body(w, h, RENDER_WINDOW, body, line_count)) return display_cancelled(w);
   show_search_match(w, h, body, header_at);
   screen_puts(kHintKeys, 0, 24, 0x1F);
   show_mouse(kShowPointer);

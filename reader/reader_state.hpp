@@ -21,6 +21,9 @@ struct ReaderState {
   std::int16_t mouse_in_use = 0;
   // The highlighted main-menu item, 1-4.
   std::int16_t menu_item = 1;
+  // 1 once Esc or Ctrl-C stopped a message's rendering: the reading of the
+  // packet ended there, and the packet is not deleted.
+  std::int16_t display_cancelled = 0;
   // Index of the next body byte to render; set by the header display.
   std::int64_t body_pos = 0;
   // Sub of the message last read, and the offset of its first header.

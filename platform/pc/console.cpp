@@ -276,6 +276,13 @@ void driver_byte(std::uint8_t c) {
 
 void reset() { drv() = Driver{}; }
 
+void reset_rendition() {
+  Driver& d = drv();
+  sgr(d, {0});
+  d.state = Driver::State::Text;
+  d.seq.clear();
+}
+
 void set_tap(std::string* sink) { drv().tap = sink; }
 
 void write(std::string_view bytes) {

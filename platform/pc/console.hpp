@@ -10,6 +10,9 @@ namespace pc::console {
 
 // Resets the driver: attribute 0x07, no saved cursor, no pending sequence.
 void reset();
+// As ESC[0m would, and without a byte written: the driver's attribute back
+// to 0x07; a sequence begun and not ended is dropped. The saved cursor stays.
+void reset_rendition();
 
 // Standard output: bytes go through the ANSI driver and land in video memory
 // at the BIOS cursor of the active page in the driver's attribute.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <compare>
 #include <cstdlib>
 #include <ctime>
 
@@ -39,6 +40,17 @@ bool match_from(std::string_view p, std::string_view n) {
     n.remove_prefix(1);
   }
   return n.empty();
+}
+
+// Names in the order DOS showed them, all in one case; names that differ
+// only in case keep a fixed order between them.
+bool dos_order(const std::string& a, const std::string& b) {
+  const auto folded = [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) <=> std::tolower(static_cast<unsigned char>(y));
+  };
+  const auto order =
+      std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(), folded);
+  return order != 0 ? order < 0 : a < b;
 }
 
 std::optional<Stamp> stamp_of(const struct stat& st) {
@@ -86,7 +98,7 @@ bool FileSearch::first(std::string_view pattern) {
     names_.push_back(name);
   }
   closedir(d);
-  std::sort(names_.begin(), names_.end());
+  std::sort(names_.begin(), names_.end(), dos_order);
   return !names_.empty();
 }
 

@@ -12,8 +12,9 @@ namespace pc::dos {
 // Does a file name match a DOS wild-card pattern (* and ?, any case)?
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
-// Find first / find next: plain files only, one scan sorted by name, so that
-// every search of the same directory sees the same list. The pattern may
+// Find first / find next: plain files only, one scan sorted by name without
+// regard to case, so that every search of the same directory sees the same
+// list. The pattern may
 // begin with a directory ("C:\\PACKETS\\*.qz*", "dir/*.qz*").
 class FileSearch {
  public:

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/pc/exit_cleanup.hpp"
 #include "platform/pc/presenter.hpp"
 
 namespace pc {
@@ -20,12 +21,14 @@ void set_exit_throws(bool on) { exit_throws = on; }
 
 void exit_program(int status, bool show_console) {
   if (exit_throws) throw ProgramExit{status, {}};
+  run_exit_cleanup();  // std::exit unwinds no step that holds temporaries
   presenter().shutdown(show_console);
   std::exit(status);
 }
 
 void exit_with_message(int status, std::string_view text) {
   if (exit_throws) throw ProgramExit{status, std::string(text)};
+  run_exit_cleanup();
   presenter().shutdown(false);
   std::fflush(stdout);
   while (!text.empty()) {

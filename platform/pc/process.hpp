@@ -5,8 +5,10 @@
 
 namespace pc {
 
-// Restores the terminal (printing the console's last text when asked) and
-// ends the process with status. Tests may catch it: see ProgramExit.
+// Runs the exit clean-up (run_exit_cleanup: what a step under way would
+// have removed), restores the terminal (printing the console's last text
+// when asked) and ends the process with status. Tests may catch it: see
+// ProgramExit.
 [[noreturn]] void exit_program(int status, bool show_console = false);
 
 // Restores the terminal, then writes text to standard output, on the

@@ -1,14 +1,23 @@
 // Frames of PC text cells to terminal bytes: keeps what the terminal shows
-// and writes only the cells that changed, with cursor moves, attribute
-// changes only where the attribute changes, and CP437 glyphs as UTF-8. A
+// and sends only what changed, by the shortest means the terminal has:
+// erasing to the end of a line or a count of characters, repeating a
+// character, the cheapest cursor move (or rewriting the cells between), an
+// SGR change only where the attribute changes, and CP437 glyphs as UTF-8. A
 // band of rows that moved up or down (a window scrolled) is moved by the
-// terminal itself, so only the rows that came into view are sent.
+// terminal itself when that costs less, so that only what the move did not
+// put in place is sent.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/terminal/cursor_moves.hpp"
+#include "platform/terminal/looks.hpp"
+#include "platform/terminal/sequences.hpp"
 
 namespace pc {
 
@@ -25,29 +34,16 @@ struct Frame {
   }
 };
 
-// How PC colours reach the terminal: 16 colours (SGR 30-37, 90-97, 40-47),
-// 8 colours with bold for the bright foregrounds, or monochrome (reverse,
-// bold, underline).
-enum class ColourMode { Colours16, Colours8, Mono };
-
-// How one attribute shows: SGR state the writer tracks.
-struct Look {
-  int fg = 0, bg = 0;  // SGR colour parameters, 0 for the terminal's default
-  bool bold = false, blink = false, reverse = false, underline = false;
-  bool hidden = false;  // glyph drawn as a blank (mono: foreground = background)
-  bool operator==(const Look&) const = default;
-};
-Look look_of(std::uint8_t attr, ColourMode mode);
-
 class FrameWriter {
  public:
   struct Options {
     ColourMode colours = ColourMode::Colours16;
     std::string show_cursor = "\x1b[?25h";
     std::string hide_cursor = "\x1b[?25l";
+    Sequences sequences{};
   };
-  FrameWriter() = default;
-  explicit FrameWriter(Options options) : opt_(std::move(options)) {}
+  FrameWriter() : FrameWriter(Options{}) {}
+  explicit FrameWriter(Options options);
 
   // The bytes that take the terminal from what it shows to next.
   std::string update(const Frame& next);
@@ -60,18 +56,40 @@ class FrameWriter {
   // The next update repaints in full.
   std::string notice(int rows, int cols, std::string_view text);
 
+  // The terminal's pen, cursor and scroll region, as far as they are known.
+  struct Term {
+    std::optional<Look> pen;
+    Cursor at;
+    std::optional<Region> region;
+  };
+
+  // A scroll region may stay set between frames: these bytes, sent before
+  // the terminal is left (or handed to anyone else), set the whole screen.
+  static constexpr const char* kLeave = "\x1b[r";
+  // What the writer knows of the terminal.
+  struct State {
+    std::vector<std::uint16_t> shown;  // cells as compared (see canonical()), row by row
+    Term term;
+  };
+
  private:
-  void move_to(std::string& out, int row, int col);
-  void set_look(std::string& out, const Look& look);
-  void scroll_rows(std::string& out, const Frame& next);
+  std::vector<std::uint16_t> canonical(const Frame& f) const;
+  std::string repaint(State& s, const std::vector<std::uint16_t>& want) const;
+  std::optional<std::string> scrolled(State& s, const std::vector<std::uint16_t>& want, int top, int bottom,
+                                      int by, std::optional<std::uint8_t> pen) const;
+  void paint(State& s, std::string& out, const std::vector<std::uint16_t>& want) const;
+  std::optional<std::uint8_t> erased_attr(const std::optional<Look>& pen) const;
+  void show_cursor(std::string& out, const Frame& next);
 
   Options opt_;
-  Frame shown_;
-  bool valid_ = false;      // shown_ is what the terminal shows
-  bool look_known_ = false;
-  Look look_;               // the terminal's current SGR state, when known
-  int row_ = -1, col_ = -1;  // the terminal's cursor, -1 when unknown
-  int cursor_shown_ = -1;    // -1 unknown, 0 hidden, 1 shown
+  std::array<Look, 256> looks_{};
+  std::array<Look, 256> pens_{};           // the looks as SGR states (hidden left out)
+  std::array<std::uint8_t, 256> canon_{};  // the first attribute with the same look
+  std::array<bool, 256> erase_ok_{};       // a blank of it is what an erase leaves
+  int rows_ = 0, cols_ = 0;
+  bool valid_ = false;  // state_.shown is what the terminal shows
+  State state_;
+  int cursor_shown_ = -1;  // -1 unknown, 0 hidden, 1 shown
 };
 
 }  // namespace pc

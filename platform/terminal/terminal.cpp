@@ -52,13 +52,14 @@ std::string enter_bytes(const Capabilities& caps) {
 // away instead.
 std::string leave_bytes(const Capabilities& caps) {
   const std::string normal_screen = caps.rmcup.empty() ? std::string("\x1b[H\x1b[2J") : caps.rmcup;
-  return std::string(kMouseOff) + caps.rmkx + "\x1b[0m" + caps.cnorm + normal_screen;
+  return std::string(kMouseOff) + FrameWriter::kLeave + caps.rmkx + "\x1b[0m" + caps.cnorm + normal_screen;
 }
 
 class TerminalPresenter final : public Presenter {
  public:
   TerminalPresenter(const Capabilities& caps, int escape_delay)
-      : writer_(FrameWriter::Options{caps.colours, caps.cnorm, caps.civis}), escape_delay_(escape_delay) {
+      : writer_(FrameWriter::Options{caps.colours, caps.cnorm, caps.civis, caps.sequences}),
+        escape_delay_(escape_delay) {
     decoder_.set_linux_keypad(caps.linux_keypad);
     read_size();
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/exit_cleanup.hpp"
 #include "platform/pc/fd_io.hpp"
 
 namespace pc::tty {
@@ -112,6 +113,7 @@ void reraise(int sig) {
 
 void on_fatal(int sig) {
   const int saved = errno;
+  pc::run_exit_cleanup();
   restore_everything();
   reraise(sig);
   errno = saved;  // reached only for a signal whose default is to go on

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile/extract_case.hpp"
 #include "hostile/scratch_mount.hpp"
 #include "platform/pc/headless.hpp"
 #include "platform/pc/keyboard.hpp"
@@ -58,6 +59,13 @@ void expect_refusal(const std::string& notice, const std::string& prefix, const 
   EXPECT_LE(notice.size() + 2, 78u) << "fits inside the box: " << notice;
 }
 
+// The screen's rows 6 to 23 (the message window) as one text.
+std::string window_text() {
+  std::string t;
+  for (int r = 6; r <= 23; ++r) t += row_text(r) + "\n";
+  return t;
+}
+
 // The layout of each case, under the fixture's directory:
 //   work/     the current directory, where packets are extracted
 //   packets/  the packet directory, holding MAIL.QZ1 only
@@ -95,12 +103,14 @@ class HostileRoad : public ReaderTest {
   Names read(std::vector<std::uint16_t> keys, const char* delete_after = "Y") {
     Names shown;
     titles_.clear();
+    windows_.clear();
     script().key(kb::kEnter);
     for (std::uint16_t k : keys) {
       script()
           .then([&] {
             shown.push_back(notice_text());
             titles_.push_back(header_title());
+            windows_.push_back(window_text());
           })
           .key(k);
     }
@@ -109,7 +119,7 @@ class HostileRoad : public ReaderTest {
     set_text(options.editor_cmd, "EDIT");
     set_text(options.delete_after, delete_after);
     try {
-      read_packet(options);
+      read_packet(options, {"quillpak.cfg"});
     } catch (const pc::ScriptExhausted&) {
       ADD_FAILURE() << "the road waited for more keys than the case gave";
     }
@@ -119,6 +129,8 @@ class HostileRoad : public ReaderTest {
   }
 
   const Names& titles() const { return titles_; }
+  // The message window's text at each wait.
+  const Names& windows() const { return windows_; }
 
   // Nothing but the extracted regular files of the current directory
   // changed; the packet is untouched.
@@ -138,6 +150,7 @@ class HostileRoad : public ReaderTest {
 
  private:
   Names titles_;
+  Names windows_;
 };
 
 // One hostile entry, alone or beside a good message file.
@@ -354,6 +367,47 @@ end
     shown.pop_back();  // the reader's row 12
     EXPECT_EQ(shown, c.notices);
     EXPECT_EQ(tree(work()), Names{kMessageFile}) << "kept under the name the menu removes";
+  }
+}
+
+// A damaged entry costs only itself: the notice names it, then the
+// messages are read. A damaged message file is read as far as it came out,
+// after a notice that says so.
+TEST_F(HostileRoad, ADamagedEntryIsSkippedAndTheMessagesRead) {
+  const std::string good = good_messages();
+  const std::vector<Entry> members = {
+      {kMessageFile, good}, {"bulletin.txt", std::string(20000, 'b')}, {"after.txt", "after"}};
+  std::string bad_bulletin = raw_zip(members);
+  hostile::damage_member(bad_bulletin, "bulletin.txt", 100);
+  std::string bad_messages = raw_zip(members);
+  const std::size_t at = good.find("aboard");
+  ASSERT_NE(at, std::string::npos);
+  hostile::damage_member(bad_messages, kMessageFile, at);  // 'a' ^ 0x55 is '4'
+  struct Case {
+    const char* label;
+    std::string zip;
+    std::string notice;
+    std::string text;  // in the message window
+    Names files;
+  } const cases[] = {
+      {"a later member", bad_bulletin, "PACKET ENTRY SKIPPED: bulletin.txt (damaged)",
+       "Welcome aboard.", {"after.txt", kMessageFile}},
+      {"the message file", bad_messages,
+       "PACKET DAMAGED: tidepost.msg failed its check, " + std::to_string(good.size()) +
+           " bytes kept",
+       "Welcome 4board.", {"after.txt", "bulletin.txt", kMessageFile}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    reset();
+    write_file(packet(), c.zip);
+    const Names shown = read({kb::kEnter, kb::kEsc}, "N");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], c.notice);
+    EXPECT_EQ(titles()[1], "1/1: Hello");
+    EXPECT_NE(windows()[1].find(c.text), std::string::npos) << windows()[1];
+    EXPECT_EQ(tree(work()), c.files);
+    expect_contained(c.zip);
   }
 }
 

@@ -83,7 +83,7 @@ class LargePacket : public ReaderTest {
     set_text(options.packet_dir, "pk/");
     set_text(options.delete_after, "N");
     try {
-      read_packet(options);
+      read_packet(options, {"quillpak.cfg"});
     } catch (const pc::ScriptExhausted&) {
       ADD_FAILURE() << "the road waited for more keys than the test gave";
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/console.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/reader_state.hpp"
@@ -115,6 +116,49 @@ TEST_F(BodyTest, LongBodiesRenderWhole) {
   for (int c = 0; c < 8; ++c) last += static_cast<char>(t->cells[(2 * 299 + 1) * 80 + c].ch);
   EXPECT_EQ(last, "line 300");
   wn_delw(w);
+}
+
+// A long rendering looks for Esc or Ctrl-C every kStopCheckBytes bytes and
+// stops there, in either mode; a shorter body is never stopped. Other keys
+// stay queued, but go with the key that stops.
+TEST_F(BodyTest, EscOrCtrlCStopsALongRendering) {
+  namespace kb = pc::keyboard;
+  const auto size = static_cast<std::size_t>(kStopCheckBytes);
+  struct Case {
+    const char* label;
+    std::size_t bytes;
+    std::vector<std::uint16_t> typed;
+    int mode;
+    bool whole;
+    std::vector<std::uint16_t> left;  // in the queue afterwards
+  } cases[] = {
+      {"no key", 3 * size, {}, RENDER_WINDOW, true, {}},
+      {"Esc, window", 3 * size, {kb::kEsc}, RENDER_WINDOW, false, {}},
+      {"Ctrl-C, console", 3 * size, {kb::kCtrlC}, RENDER_CONSOLE, false, {}},
+      {"other keys", 3 * size, {kb::kDown, kb::kLowerQ}, RENDER_WINDOW, true,
+       {kb::kDown, kb::kLowerQ}},
+      {"other keys and Esc", 3 * size, {kb::kDown, kb::kEsc, kb::kUp}, RENDER_WINDOW, false, {}},
+      {"short body", size, {kb::kEsc}, RENDER_WINDOW, true, {kb::kEsc}},
+  };
+  for (const Case& c : cases) {
+    const std::string body(c.bytes, 'x');
+    for (const std::uint16_t k : c.typed) kb::push(k);
+    std::string out;
+    pc::console::set_tap(&out);
+    int lines = 0;
+    reader_state.body_pos = 0;
+    const bool whole = render_body(w_, msg_header{}, c.mode, bytes_of(body), lines);
+    pc::console::set_tap(nullptr);
+    EXPECT_EQ(whole, c.whole) << c.label;
+    EXPECT_EQ(reader_state.body_pos, c.whole ? static_cast<std::int64_t>(c.bytes) : kStopCheckBytes)
+        << c.label << ": stopped at the first check";
+    if (c.mode == RENDER_CONSOLE) {
+      EXPECT_EQ(out.size(), static_cast<std::size_t>(reader_state.body_pos)) << c.label;
+    }
+    std::vector<std::uint16_t> left;
+    while (kb::has_key()) left.push_back(kb::read());
+    EXPECT_EQ(left, c.left) << c.label;
+  }
 }
 
 TEST_F(BodyTest, WindowTextInRunsIsWhatOneCallPerByteWrote) {

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/pc/file.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "support/reader_fixture.hpp"
+#include "support/typing_presenter.hpp"
 #include "tools/packet/packet_builder.hpp"
 #include "wnlib/wnlib.hpp"
 
@@ -88,9 +92,10 @@ TEST_F(PacketsTest, DateTextOfAnUnreadableStamp) {
   EXPECT_EQ(text.substr(0, 13), "Packet Date: ");
 }
 
-// The list row of a packet on the screen from column 1 (the marker's column).
-std::string list_row(int screen_row) {
-  std::string t = text_at(1, screen_row, 47);
+// The list row of a packet on the screen from column 1 (the marker's column),
+// as wide as a short name's row or up to the frame.
+std::string list_row(int screen_row, int width = 47) {
+  std::string t = text_at(1, screen_row, width);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
   return t;
 }
@@ -185,6 +190,56 @@ TEST_F(PacketsTest, MoreThanTenPacketsScroll) {
   }
 }
 
+// Names longer than 15 characters show whole while the row has room, the
+// list is sorted without regard to case, and Enter picks the name shown.
+TEST_F(PacketsTest, LongNamesWholeAndSortedWithoutCase) {
+  fs::create_directory("pk");
+  const std::string very_long = "zz-" + std::string(50, 'x') + "-tail.qz1";
+  for (const std::string& n : {std::string("kelpnet-2026-12-02.qz1"), std::string("beta.qz1"),
+                               std::string("kelpnet-2026-12-01.qz1"), std::string("ALPHA.QZ1"),
+                               very_long}) {
+    write_file("pk/" + n, "x");
+    stamp("pk/" + n, 2026, 12, 1, 9, 0, 0);
+  }
+  const std::string date = "Packet Date: 12/01/26 09:00:00";
+  std::vector<std::string> rows;
+  script()
+      .then([&] {
+        for (int r = 6; r <= 10; ++r) rows.push_back(list_row(r, 78));
+      })
+      .keys({kb::kDown, kb::kDown, kb::kDown, kb::kEnter});
+  std::string name;
+  EXPECT_EQ(select_packet(name, "pk/"), 2);
+  EXPECT_EQ(name, "kelpnet-2026-12-02.qz1");
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "*ALPHA.QZ1       " + date,
+                      " beta.qz1        " + date,
+                      " kelpnet-2026-12-01.qz1 " + date,
+                      " kelpnet-2026-12-02.qz1 " + date,
+                      " zz-" + std::string(18, 'x') + "..." + std::string(13, 'x') + "-tail.qz1 " +
+                          date,
+                  }));
+}
+
+// A control byte in a name stays on its row, as its glyph.
+TEST_F(PacketsTest, ControlBytesInANameShowAsGlyphs) {
+  fs::create_directory("pk");
+  write_file("pk/a\nb.qz1", "x");
+  write_file("pk/c\td\re.qz1", "x");
+  write_file("pk/z.qz1", "x");
+  std::vector<std::string> rows;
+  script()
+      .then([&] {
+        for (int r = 6; r <= 8; ++r) rows.push_back(text_at(1, r, 16));
+      })
+      .key(kb::kEnter);
+  std::string name;
+  EXPECT_EQ(select_packet(name, "pk/"), 2);
+  EXPECT_EQ(name, "a\nb.qz1");
+  EXPECT_EQ(rows, (std::vector<std::string>{"*a\nb.qz1        ", " c\td\re.qz1      ",
+                                            " z.qz1          "}));
+}
+
 class ReadPacketTest : public PacketsTest {
  protected:
   void read(const char* dir, const char* delete_after, const char* editor = "") {
@@ -192,7 +247,7 @@ class ReadPacketTest : public PacketsTest {
     set_text(options.packet_dir, dir);
     set_text(options.delete_after, delete_after);
     set_text(options.editor_cmd, editor);
-    read_packet(options);
+    read_packet(options, {"quillpak.cfg"});
     EXPECT_EQ(script().steps_left(), 0u) << "keys left over";
     script().clear();
   }
@@ -323,15 +378,157 @@ TEST_F(ReadPacketTest, AFailedExtractionShowsANoticeAndKeepsThePacket) {
   }
 }
 
-TEST_F(ReadPacketTest, NoDirectoryOrEscComesStraightBack) {
-  read("nowhere/", "Y");
-  EXPECT_EQ(script().frames(), 0);
+TEST_F(ReadPacketTest, EscInTheListComesStraightBack) {
   fs::create_directory("pk");
   make_packet("pk/MAIL.QZ1", kPacket);
   script().key(kb::kEsc);
   read("pk/", "Y");
   EXPECT_TRUE(fs::exists("pk/MAIL.QZ1"));
   EXPECT_FALSE(fs::exists("tidepost.msg"));
+}
+
+// Nothing to list: a notice names the directory and the pattern, and why
+// when the directory cannot be read; no window is made.
+TEST_F(ReadPacketTest, NoPacketToListShowsANotice) {
+  fs::create_directory("empty");
+  write_file("empty/notes.txt", "x");
+  write_file("empty/.HIDDEN.QZ1", "x");
+  fs::create_directory("empty/DIR.QZ1");
+  write_file("afile", "x");
+  fs::create_directory("locked");
+  write_file("locked/MAIL.QZ1", "x");
+  fs::permissions("locked", fs::perms::none);
+  const bool root = geteuid() == 0;  // reads any directory
+  const std::string deep = "no/" + std::string(80, 'd') + "/";
+  struct Case {
+    std::string dir;
+    std::string notice;
+  } cases[] = {
+      {"empty/", "NO PACKET FOUND: empty/*.qz*"},
+      {"empty\\\r", "NO PACKET FOUND: empty\\*.qz*"},
+      {"", "NO PACKET FOUND: " + dir().string() + "/*.qz*"},
+      {"nowhere", "NO PACKET FOUND: nowhere/*.qz* (No such file or directory)"},
+      {"afile/", "NO PACKET FOUND: afile/*.qz* (Not a directory)"},
+      {deep, "NO PACKET FOUND: no/" + std::string(11, 'd') + "..." + std::string(8, 'd') +
+                 "/*.qz* (No such file or directory)"},
+      {"locked/", root ? "" : "NO PACKET FOUND: locked/*.qz* (Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    if (c.notice.empty()) continue;
+    const int allocs = wn_allocs;
+    std::string shown;
+    script().then([&] { shown = trimmed_text(1, 12, 78); }).key(kb::kSpace);
+    read(c.dir.c_str(), "Y");
+    EXPECT_EQ(shown, c.notice) << c.dir;
+    EXPECT_LE(shown.size(), 76u) << c.dir;
+    EXPECT_EQ(wn_allocs, allocs) << c.dir;
+    EXPECT_EQ(row_text(12), std::string(80, ' ')) << c.dir << ": the notice is cleared";
+  }
+  fs::permissions("locked", fs::perms::owner_all);
+}
+
+// Members of a packet in the order the extraction meets them: two small
+// files before the message file and a large one after it.
+void make_four_member_packet(const std::string& path, const std::string& messages) {
+  ASSERT_TRUE(packet::write_zip(path, {{"first.txt", "one"},
+                                       {"second.txt", "two"},
+                                       {"tidepost.msg", messages},
+                                       {"large.dat", std::string(1 << 20, 'L')}}));
+}
+
+// Esc or Ctrl-C while the packet is extracted: what was written goes, a
+// notice says so, the packet stays whatever the options say, and the keys
+// typed with it are dropped.
+TEST_F(ReadPacketTest, EscOrCtrlCCancelsTheExtraction) {
+  fs::create_directory("pk");
+  make_four_member_packet("pk/MAIL.QZ1", messages(kPacket));
+  struct Case {
+    const char* label;
+    std::function<bool()> when;  // when the key is typed
+    std::uint16_t key;
+  } cases[] = {
+      {"Esc, two files written", [] { return fs::exists("second.txt"); }, kb::kEsc},
+      {"Ctrl-C, the message file written", [] { return fs::exists("tidepost.msg"); },
+       kb::kCtrlC},
+      {"Esc at once", [] { return true; }, kb::kEsc},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> before = tree(dir());
+    TypingPresenter typing;
+    std::string notice, panel;
+    typing.key(kb::kEnter);  // the list's
+    typing.type_when(
+        [&] {
+          panel = trimmed_text(1, 10, 78);
+          return c.when();
+        },
+        kb::kDown);  // kept, then dropped with the key that cancels
+    typing.type_when(c.when, c.key);
+    typing.then([&] { notice = trimmed_text(1, 12, 78); }).key(kb::kSpace);
+    Options options;
+    set_text(options.packet_dir, "pk/");
+    set_text(options.delete_after, "Y");
+    read_packet(options, {"quillpak.cfg"});
+    EXPECT_EQ(typing.steps_left(), 0u) << c.label;
+    EXPECT_EQ(typing.untyped(), 0u) << c.label;
+    EXPECT_EQ(panel, "EXTRACTING PACKET.. PLEASE WAIT") << c.label;
+    EXPECT_EQ(notice, "EXTRACTION CANCELLED") << c.label;
+    EXPECT_EQ(tree(dir()), before) << c.label << ": nothing of the packet is left";
+    EXPECT_FALSE(pc::keyboard::has_key()) << c.label;
+  }
+}
+
+// Other keys typed during the extraction wait for the reader: q quits the
+// first message.
+TEST_F(ReadPacketTest, KeysTypedDuringTheExtractionStay) {
+  fs::create_directory("pk");
+  make_four_member_packet("pk/MAIL.QZ1", messages(kPacket));
+  TypingPresenter typing;
+  std::string shown;
+  typing.key(kb::kEnter);
+  typing.type_when([] { return fs::exists("second.txt"); }, kb::kLowerQ);
+  Options options;
+  set_text(options.packet_dir, "pk/");
+  set_text(options.delete_after, "Y");
+  read_packet(options, {"quillpak.cfg"});
+  EXPECT_EQ(typing.untyped(), 0u);
+  EXPECT_FALSE(fs::exists("pk/MAIL.QZ1")) << "read and deleted as asked";
+  EXPECT_EQ(read_file("large.dat").size(), 1u << 20);
+}
+
+// Esc or Ctrl-C while a long body is rendered: the window goes, a notice
+// says so, the reading ends, and the packet stays though the options would
+// delete it.
+TEST_F(ReadPacketTest, EscOrCtrlCCancelsALongRendering) {
+  std::string big = "\nsub Main Board\ntitle: Big\nfrom: The Sysop\ndate: 12/31/91 09:00\n";
+  for (int i = 0; i < 20000; ++i) big += "|line " + std::to_string(i) + " of a long body\n";
+  big += std::string("end\n") + kPacket;
+  fs::create_directory("pk");
+  for (const std::uint16_t key : {kb::kEsc, kb::kCtrlC}) {
+    make_packet("pk/MAIL.QZ1", big);
+    const int allocs = wn_allocs;
+    TypingPresenter typing;
+    std::string notice, title;
+    typing.key(kb::kEnter);
+    typing.type_when(
+        [] { return trimmed_text(0, 24, 80) == "Extracting Message To Window"; }, key);
+    typing.then([&] {
+      notice = trimmed_text(1, 12, 78);
+      title = header_title();
+    });
+    typing.key(kb::kSpace);
+    Options options;
+    set_text(options.packet_dir, "pk/");
+    set_text(options.delete_after, "Y");
+    read_packet(options, {"quillpak.cfg"});
+    EXPECT_EQ(typing.steps_left(), 0u) << "no other message shown";
+    EXPECT_EQ(typing.untyped(), 0u);
+    EXPECT_EQ(notice, "MESSAGE DISPLAY CANCELLED");
+    EXPECT_EQ(title, "1/3: Big");
+    EXPECT_EQ(wn_allocs, allocs) << "the message window is deleted";
+    EXPECT_TRUE(fs::exists("pk/MAIL.QZ1")) << "not read to the end: kept";
+    fs::remove("tidepost.msg");
+  }
 }
 
 }  // namespace

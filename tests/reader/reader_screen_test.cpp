@@ -665,6 +665,39 @@ TEST_F(ReaderScreenTest, PlainModeWritesNoEscapesOfItsOwn) {
   }
 }
 
+// In plain mode a post's own sequence in a title reaches the console driver
+// and no reset of the program's follows it: the driver's attribute goes back
+// to normal at each line of the header instead, and a sequence the title
+// leaves unfinished does not eat the header's next text.
+TEST_F(ReaderScreenTest, PlainModeHeadersStartInTheNormalAttribute) {
+  reader_state.plain_mode = 1;
+  pc::console::reset();
+  struct Seen {
+    std::string name, date;
+    std::uint8_t name_attr, date_attr, sub_attr, title_attr;
+  };
+  std::vector<Seen> seen;
+  auto look = [&] {
+    seen.push_back({trimmed(2, 3, 77), trimmed(2, 4, 77), attr_at(2, 3), attr_at(2, 4),
+                    attr_at(2, 1), attr_at(2, 2)});
+  };
+  script().then(look).key(kb::kEnter).then(look).key(kb::kEnter).then(look).key(kb::kEsc);
+  loop("sub S\ntitle: Hidden\\e[8m\nfrom: Pal\ndate: d1\n|x\nend\n"
+       "title: Cut\\e[3\nfrom: Mo\ndate: d2\n|y\nend\n"
+       "title: Last\nfrom: Jo\ndate: d3\n|z\nend\n");
+  ASSERT_EQ(seen.size(), 3u);
+  const std::string names[] = {"Name : Pal", "Name : Mo", "Name : Jo"};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].name, names[i]) << i;
+    EXPECT_EQ(seen[i].date, "Date : d" + std::to_string(i + 1)) << i;
+    for (std::uint8_t a : {seen[i].name_attr, seen[i].date_attr, seen[i].sub_attr}) {
+      EXPECT_EQ(a, 0x07) << i;
+    }
+  }
+  EXPECT_EQ(seen[1].title_attr, 0x07);
+  EXPECT_EQ(pc::console::escapes_written(), 2u) << "only the title's own";
+}
+
 TEST_F(ReaderScreenTest, AClickIsEnterWhileTheMouseIsInUse) {
   ms_reset();
   reader_state.mouse_in_use = 1;

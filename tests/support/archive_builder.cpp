@@ -51,11 +51,17 @@ void put64(std::string& s, std::uint64_t v) {
   put32(s, static_cast<std::uint32_t>(v >> 32));
 }
 
+bool write_all(archive* a, std::string_view data) {
+  return data.empty() ||
+         archive_write_data(a, data.data(), data.size()) == static_cast<la_ssize_t>(data.size());
+}
+
 ::testing::AssertionResult libarchive_write(const fs::path& path, Format format,
                                             const std::vector<Entry>& entries) {
   archive* a = archive_write_new();
-  if (format == Format::zip) {
+  if (format == Format::zip || format == Format::zip_fast) {
     archive_write_set_format_zip(a);
+    if (format == Format::zip_fast) archive_write_set_options(a, "zip:compression-level=1");
   } else {
     archive_write_set_format_pax_restricted(a);
     if (format == Format::tar_gz) archive_write_add_filter_gzip(a);
@@ -77,12 +83,15 @@ void put64(std::string& s, std::uint64_t v) {
     } else if (!e.link.empty()) {
       archive_entry_set_symlink(ae, e.link.c_str());
     }
-    archive_entry_set_size(ae, static_cast<la_int64_t>(e.data.size()));
+    archive_entry_set_size(
+        ae, static_cast<la_int64_t>(e.data.size() + e.repeated.size() * e.repeat));
     if (archive_write_header(a, ae) != ARCHIVE_OK) {
       fail("header of " + e.name);
-    } else if (!e.data.empty() && archive_write_data(a, e.data.data(), e.data.size()) !=
-                                      static_cast<la_ssize_t>(e.data.size())) {
+    } else if (!write_all(a, e.data)) {
       fail("data of " + e.name);
+    }
+    for (std::uint64_t i = 0; result && i < e.repeat; ++i) {
+      if (!write_all(a, e.repeated)) fail("data of " + e.name);
     }
     archive_entry_free(ae);
   }

@@ -26,6 +26,10 @@ struct Entry {
   unsigned type = S_IFREG;  // the file type bits
   std::string link;         // libarchive: target of a symbolic or hard link
   bool hard = false;        // libarchive: link is a hard link
+  // libarchive: after data, repeated written repeat times (a member of
+  // hundreds of megabytes without holding it in memory).
+  std::string repeated;
+  std::uint64_t repeat = 0;
   // The rest only in a ZIP written byte by byte.
   unsigned perm = 0644;  // with type, the Unix mode in the external attributes
   // The size the headers declare (compressed and uncompressed); the true
@@ -41,6 +45,7 @@ std::string raw_zip(const std::vector<Entry>& entries);
 
 enum class Format {
   zip,     // libarchive, deflated
+  zip_fast,  // libarchive, deflated at the fastest level (members of hundreds of MiB)
   tar,     // libarchive, POSIX tar
   tar_gz,  // libarchive, POSIX tar, gzipped
   raw_zip  // raw_zip()

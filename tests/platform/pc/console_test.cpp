@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/pc/video.hpp"
 #include "support/pc_fixture.hpp"
 
@@ -34,6 +36,34 @@ TEST_F(ConsoleTest, SgrTable) {
     console::write("\x1b[0m");
     console::write(c.seq);
     EXPECT_EQ(console::ansi_attr(), c.attr) << c.seq + 1;
+  }
+}
+
+// The reset without a byte written: any attribute back to 0x07, a sequence
+// begun and not ended dropped, the saved cursor kept.
+TEST_F(ConsoleTest, ResetRenditionWritesNothing) {
+  struct Case {
+    const char* before;
+    const char* after;
+    const char* shown;
+  } cases[] = {
+      {"\x1b[1;5;7;8;31;44m", "A", "A"},
+      {"\x1b[8m\x1b[3", "1mB", "1mB"},
+      {"\x1b", "[8mC", "[8mC"},
+  };
+  for (const Case& c : cases) {
+    console::reset();
+    console::write("\x1b[2;1H\x1b[s\x1b[1;1H");
+    console::write(c.before);
+    const std::uint64_t escapes = console::escapes_written();
+    console::reset_rendition();
+    EXPECT_EQ(console::ansi_attr(), 0x07) << c.after;
+    EXPECT_EQ(console::escapes_written(), escapes);
+    console::write(c.after);
+    EXPECT_EQ(text_at(0, 0, static_cast<int>(std::strlen(c.shown))), c.shown) << c.after;
+    EXPECT_TRUE(attrs_are(0, 0, static_cast<int>(std::strlen(c.shown)), 0x07)) << c.after;
+    console::write("\x1b[uD");
+    EXPECT_EQ(char_at(0, 1), 'D') << "the saved cursor stays";
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/pc/video.hpp"
 #include "support/pc_fixture.hpp"
@@ -43,6 +45,27 @@ TEST(FileSearch, PlainFilesSortedWithDirectoryPrefix) {
   ASSERT_TRUE(s.first(dir.string() + "\\*.QZ*"));
   EXPECT_EQ(s.name(), "A.QZ1");
   EXPECT_FALSE(s.first((dir / "missing").string() + "/*.qz*"));
+  fs::remove_all(dir);
+}
+
+// As DOS listed names in one case: capitals do not sort before small
+// letters; names that differ only in case keep one order between searches.
+TEST(FileSearch, SortedWithoutRegardToCase) {
+  const fs::path dir = fs::temp_directory_path() / ("qp-order-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (const char* n : {"b.qz1", "a.qz1", "C.QZ1", "a.qz2", "A.qz1", "_x.qz1", "Ab.qz1"}) {
+    std::ofstream(dir / n) << "x";
+  }
+  const std::vector<std::string> expected = {"_x.qz1", "A.qz1", "a.qz1", "a.qz2",
+                                             "Ab.qz1", "b.qz1", "C.QZ1"};
+  for (int search = 0; search < 2; ++search) {
+    pc::dos::FileSearch s;
+    std::vector<std::string> names;
+    for (bool more = s.first(dir.string() + "/*.qz*"); more; more = s.next()) {
+      names.push_back(s.name());
+    }
+    EXPECT_EQ(names, expected);
+  }
   fs::remove_all(dir);
 }
 

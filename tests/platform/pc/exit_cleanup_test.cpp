@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/process.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,23 @@ TEST_F(ExitCleanup, ASignalHandlerRunsIt) {
   raise(SIGHUP);
   sigaction(SIGHUP, &old, nullptr);
   EXPECT_FALSE(exists("x.part"));
+}
+
+// The program's own way out (a hang-up seen while polling, the break key)
+// ends it by exit_program, where no step under way unwinds: it runs the
+// clean-up before the process ends.
+TEST_F(ExitCleanup, TheProgramsExitRunsIt) {
+  touch("y.part");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    pc::CleanupPath y(dir_, "y.part", pc::CleanupKind::file);
+    pc::exit_program(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_FALSE(exists("y.part"));
 }
 
 }  // namespace

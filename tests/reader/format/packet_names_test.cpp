@@ -1,4 +1,5 @@
-// Packet naming: the packet directory as used, and the response file's path.
+// Packet naming: the packet directory as used, the response file's path,
+// and a packet's line in the list.
 #include "reader/format/packet_names.hpp"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,35 @@ TEST(RspPath, PacketNameWithTheResponseExtension) {
   for (const Case& c : cases) {
     EXPECT_EQ(rsp_path_for(packet_directory(c.option), c.packet), c.rsp) << c.option << c.packet;
   }
+}
+
+// " %-15s %-10s": a name pads to 15 columns and is never cut while the row
+// has room; only a name that would push the date past the row's 78 columns
+// is shortened, in its middle, the date kept whole.
+TEST(PacketListLine, LongNamesWholeWhileTheRowHasRoom) {
+  const std::string date = "Packet Date: 12/01/26 09:00:00";
+  const std::string n46(46, 'n');
+  const std::string n48 = std::string(40, 'a') + "-end.qz1";  // 48 characters
+  struct Case {
+    std::string name;
+    std::string line;
+  } cases[] = {
+      {"MAIL.QZ1", " MAIL.QZ1        " + date},
+      {"ABCDEFGHIJK.QZ1", " ABCDEFGHIJK.QZ1 " + date},
+      {"kelpnet-2026-12-01.qz1", " kelpnet-2026-12-01.qz1 " + date},
+      {n46, " " + n46 + " " + date},
+      {n48, " " + std::string(21, 'a') + "..." + std::string(14, 'a') + "-end.qz1 " + date},
+      {"two\nlines.qz1", " two\nlines.qz1   " + date},
+      {"tab\tand\rcr.qz1", " tab\tand\rcr.qz1  " + date},
+  };
+  for (const Case& c : cases) {
+    const std::string line = packet_list_line(c.name, date);
+    EXPECT_EQ(line, c.line) << c.name;
+    EXPECT_LE(line.size(), kListRowColumns) << c.name;
+    EXPECT_EQ(line.substr(line.size() - date.size()), date) << c.name;
+  }
+  EXPECT_EQ(packet_list_line(n46, date).size(), kListRowColumns) << "fills the row exactly";
+  EXPECT_EQ(packet_list_line("A.QZ1", "short"), " A.QZ1           short     ") << "%-10s";
 }
 
 }  // namespace
