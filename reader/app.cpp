@@ -108,7 +108,7 @@ void main_loop(const ConfigFiles& config, Options& options, const std::string& f
   show_title_screen();
   if (!first_packet.empty()) {
     pc::dos::remove_file(kMessageFile);  // one left by an earlier run
-    read_packet_file(first_packet, options);
+    read_packet_file(first_packet, options, {config.read, config.save});
   }
   for (;;) {
     show_mouse(kHidePointer);

@@ -336,7 +336,7 @@ TEST_F(ReadPacketTest, APacketNamedByAPathIsReadWithItsResponseFileBesideIt) {
     set_text(options.packet_dir, "pk/");  // the option plays no part
     set_text(options.delete_after, "N");
     set_text(options.editor_cmd, "sh ed.sh %1");
-    read_packet_file(c.packet, options);
+    read_packet_file(c.packet, options, {});
     EXPECT_TRUE(script().exhausted()) << c.packet;
     script().clear();
     EXPECT_EQ(shown, std::vector<std::string>{"1/2: Welcome"}) << c.packet;
@@ -450,7 +450,8 @@ TEST_F(ReadPacketTest, EscOrCtrlCCancelsTheExtraction) {
       {"Esc, two files written", [] { return fs::exists("second.txt"); }, kb::kEsc},
       {"Ctrl-C, the message file written", [] { return fs::exists("tidepost.msg"); },
        kb::kCtrlC},
-      {"Esc at once", [] { return true; }, kb::kEsc},
+      {"Esc at once, the panel shown",
+       [] { return trimmed_text(1, 10, 78) == "EXTRACTING PACKET.. PLEASE WAIT"; }, kb::kEsc},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> before = tree(dir());
