@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/mouse.hpp"
 #include "platform/terminal/input_decoder.hpp"
 
 namespace {
@@ -17,9 +18,15 @@ bool same(const pc::InputEvent& a, const pc::InputEvent& b) {
          a.buttons == b.buttons;
 }
 
+// A mouse event holds buttons 0-2 and at most one notch of the wheel.
+bool mouse_bits_valid(std::uint16_t buttons) {
+  constexpr unsigned kWheel = pc::mouse::kWheelUp | pc::mouse::kWheelDown;
+  return (buttons & ~(7u | kWheel)) == 0 && (buttons & kWheel) != kWheel;
+}
+
 void check_event(const pc::InputEvent& e) {
   if (e.kind == pc::InputEvent::Key && e.code == 0) std::abort();  // never a key without a code
-  if (e.kind == pc::InputEvent::Mouse && (e.col < 0 || e.row < 0 || (e.buttons & ~7u) != 0)) {
+  if (e.kind == pc::InputEvent::Mouse && (e.col < 0 || e.row < 0 || !mouse_bits_valid(e.buttons))) {
     std::abort();
   }
 }

@@ -29,6 +29,8 @@ constexpr Step kReaderSteps[] = {
     {kb::kBackspace}, {kb::kLowerT}, {kb::kLowerX}, {kb::kDigit1}, {kb::kTab},  // title typing
     {kb::kCtrlC}, {kb::kCtrlAt}, {kb::kDel}, {kb::kF11},        // nothing or a quit
     {0, 40, 12}, {0, 10, 14},                                   // clicks
+    {kb::kUpperS}, {kb::kMainPlus}, {kb::kMainMinus},           // save; + and - as the keypad's
+    {kb::kSlash}, {kb::kLowerN}, {kb::kUpperN},                 // search, again, backward
 };
 
 constexpr Step kExtendedSteps[] = {

@@ -9,6 +9,7 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/dos.hpp"
+#include "reader/command_line.hpp"
 #include "reader/escapes.hpp"
 #include "reader/format/packet_names.hpp"
 #include "reader/library_settings.hpp"
@@ -22,24 +23,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "3.0";
-constexpr const char* kUsage =
-    "Usage: quillpak [/A]\n"
-    "Reads Tidepost message packets from Kelp bulletin boards off-line.\n"
-    "\n"
-    "  /A, /a     plain output: the program writes none of its own colour sequences\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n"
-    "\n"
-    "The options are kept in quillpak.cfg beside the program, or in the file\n"
-    "that QUILLPAK_CFG names. Keys, files, environment and exit status:\n"
-    "see quillpak(1).\n";
-
 constexpr std::uint8_t kFullBlock = 219;
-
-bool is_plain_switch(const char* arg) {
-  return std::strcmp(arg, "/A") == 0 || std::strcmp(arg, "/a") == 0;
-}
 
 // Polls until a key waits or a click; a waiting key byte is consumed.
 void wait_key_or_click() {
@@ -64,20 +48,6 @@ void paint_instructions() {
 }
 
 }  // namespace
-
-std::optional<int> info_request(int argc, char** argv) {
-  if (argc < 2) return std::nullopt;
-  const std::string_view arg = argv[1];
-  if (arg == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (arg == "--version") {
-    std::printf("quillpak %s\n", kVersion);
-    return 0;
-  }
-  return std::nullopt;
-}
 
 void mouse_start(int kind) {
   // Each presence test resets the driver, which hides the pointer.
@@ -133,9 +103,13 @@ int dispatch_choice(const ConfigFiles& config, Options& options) {
   }
 }
 
-void main_loop(const ConfigFiles& config, Options& options) {
+void main_loop(const ConfigFiles& config, Options& options, const std::string& first_packet) {
   mouse_start(kMouseOn);
   show_title_screen();
+  if (!first_packet.empty()) {
+    pc::dos::remove_file(kMessageFile);  // one left by an earlier run
+    read_packet_file(first_packet, options, {config.read, config.save});
+  }
   for (;;) {
     show_mouse(kHidePointer);
     draw_menu_bar();
@@ -173,11 +147,12 @@ int quillpak_main(int argc, char** argv) {
   store_library_settings();
   wn_init();
   cursor_off();
-  if (argc > 1 && is_plain_switch(argv[1])) reader_state.plain_mode = 1;
+  const CommandLine args = parse_command_line(argc, argv);
+  if (args.plain) reader_state.plain_mode = 1;
   const ConfigFiles config = locate_config(pc::dos::program_path(), this_system());
   pc::dos::cls();
   if (!config.read.empty()) read_config(config.read.c_str(), options, config.read_only_default);
   cursor_on();
-  main_loop(config, options);
+  main_loop(config, options, args.packet);
   return 0;
 }

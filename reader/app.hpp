@@ -2,17 +2,15 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "reader/command_line.hpp"
 #include "reader/format/config_file.hpp"
 #include "reader/format/config_place.hpp"
 
-// The whole run; returns the exit status. --help and --version print to
-// the real standard output and return 0 before anything starts.
+// The whole run; returns the exit status. What the command line asks that
+// needs no screen (info_request) is done before anything starts.
 int quillpak_main(int argc, char** argv);
-
-// --help or --version as the first argument: printed, and the status to
-// return; nullopt otherwise.
-std::optional<int> info_request(int argc, char** argv);
 
 // Dispatcher results.
 constexpr int kShowMenuAgain = 0;
@@ -23,6 +21,7 @@ constexpr int kExitToDos = 2;
 enum : int { kMouseOn = 1, kMouseOff = 2 };
 void mouse_start(int kind);
 void show_title_screen();
-void main_loop(const ConfigFiles& config, Options& options);
+// first_packet, when not empty, is read after the title screen.
+void main_loop(const ConfigFiles& config, Options& options, const std::string& first_packet = {});
 int dispatch_choice(const ConfigFiles& config, Options& options);
 void show_farewell();

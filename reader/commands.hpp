@@ -15,5 +15,16 @@ enum : int {
   CMD_REPLY_QUOTE = 8,
 };
 
+// Codes of the keys added to the reader beyond those: a notch of the wheel
+// either way, search (/, n and N) and save (S).
+enum : int {
+  CMD_WHEEL_UP = 20,
+  CMD_WHEEL_DOWN = 21,
+  CMD_SEARCH = 22,
+  CMD_SEARCH_NEXT = 23,
+  CMD_SEARCH_BACK = 24,
+  CMD_SAVE = 25,
+};
+
 // A sub name, a name line or a reply title: 79 bytes and a NUL.
 constexpr int kTextBuffer = 80;

@@ -10,6 +10,7 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/dos.hpp"
+#include "platform/pc/keyboard.hpp"
 #include "platform/pc/spawn.hpp"
 #include "reader/escapes.hpp"
 #include "reader/mouse_helpers.hpp"
@@ -36,6 +37,34 @@ constexpr const char* kHelpLines[14] = {
     " ARROW Keys to Scroll POST Window         ",
     "                                          ",
 };
+
+// The second box, H while the first shows: the keys added since.
+constexpr const char* kMoreHelpLines[14] = {
+    "                                          ",
+    " / = Search Titles, Names and Messages    ",
+    " n = Search Again, SHIFT+N = Backward     ",
+    " (S)ave Message to a Text File            ",
+    " (R)eplies Written: List, Edit, Delete    ",
+    " PLUS(+) / MINUS(-) of Main Keyboard Too  ",
+    " MOUSE WHEEL to Scroll POST Window        ",
+    " CTRL+Z to Suspend, fg to Return          ",
+    "                                          ",
+    " From the Command Line:                   ",
+    "  quillpak PACKET        Read One Packet  ",
+    "  quillpak --export=mbox PACKET           ",
+    "  quillpak --help        All the Options  ",
+    "                                          ",
+};
+
+void help_box(const char* caption, const char* const (&lines)[14]) {
+  screen_panel(17, 7, 60, 22, caption, " ANY KEY TO RETURN ", 0x1F, 0x1B, 0x1B);
+  for (int i = 0; i < 14; ++i) screen_puts(lines[i], 18, 8 + i, 0x1F);
+  cursor_to(1, 25);
+}
+
+bool is_help_key(std::uint16_t key) {
+  return key == pc::keyboard::kUpperH || key == pc::keyboard::kLowerH;
+}
 
 constexpr const char kPrompt[] = "Quillpak=> $p$g";
 // The same prompt for a POSIX shell: $p as the directory, $g as >.
@@ -109,10 +138,11 @@ void show_help() {
   show_mouse(kHidePointer);
   print_escape("\x1b[0m");
   save_screen();
-  screen_panel(17, 7, 60, 22, " Quillpak HELP ", " ANY KEY TO RETURN ", 0x1F, 0x1B, 0x1B);
-  for (int i = 0; i < 14; ++i) screen_puts(kHelpLines[i], 18, 8 + i, 0x1F);
-  cursor_to(1, 25);
-  kb_getkey();
+  help_box(" Quillpak HELP ", kHelpLines);
+  if (is_help_key(kb_getkey())) {
+    help_box(" Quillpak HELP: MORE KEYS ", kMoreHelpLines);
+    kb_getkey();
+  }
   screen_clear(17, 7, 60, 22);
   restore_screen();
   show_mouse(kShowPointer);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/pc/console.hpp"
 #include "reader/mouse_helpers.hpp"
@@ -23,10 +24,11 @@ int next_key() {
   }
 }
 
-}  // namespace
-
-void input_line(int max_len, std::span<char> buffer, int row, int& last_key) {
-  if (buffer.empty()) return;
+// The field with `initial` in it as if typed, then the keys; the number
+// of bytes stored.
+int edit_field(std::string_view initial, int max_len, std::span<char> buffer, int row,
+                int& last_key) {
+  if (buffer.empty()) return 0;
   const int n = std::clamp(max_len, 0, static_cast<int>(buffer.size()) - 1);
   namespace console = pc::console;
   console::set_text_attr(kFieldAttr);
@@ -35,6 +37,10 @@ void input_line(int max_len, std::span<char> buffer, int row, int& last_key) {
   cursor_to(kFieldColumn, row);
 
   int p = 0;
+  for (; p < n && static_cast<std::size_t>(p) < initial.size(); ++p) {
+    buffer[static_cast<std::size_t>(p)] = initial[static_cast<std::size_t>(p)];
+    console::putch(static_cast<std::uint8_t>(initial[static_cast<std::size_t>(p)]));
+  }
   do {
     last_key = next_key();
     if (last_key == kEsc) break;
@@ -54,4 +60,16 @@ void input_line(int max_len, std::span<char> buffer, int row, int& last_key) {
   } while (last_key != kEnter && last_key != kEsc);
   buffer[static_cast<std::size_t>(p)] = '\0';
   console::set_text_attr(kAfterAttr);
+  return p;
+}
+
+}  // namespace
+
+void input_line(int max_len, std::span<char> buffer, int row, int& last_key) {
+  edit_field({}, max_len, buffer, row, last_key);
+}
+
+int input_line_from(std::string_view initial, int max_len, std::span<char> buffer, int row,
+                    int& last_key) {
+  return edit_field(initial, max_len, buffer, row, last_key);
 }

@@ -60,6 +60,7 @@ void read_message_file(pc::File& file, const char* rsp_path, const char* editor_
   char name_line[kTextBuffer] = "";
   const ReplyListTarget replies(rsp_path, editor_cmd);
   file.seek(0);
+  reader_state.rsp_path = rsp_path;
   std::strcpy(reader_state.current_sub, " ");
   reader_state.sub_start = 0;
   const SubTableInUse subs(file);

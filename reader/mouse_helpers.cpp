@@ -43,6 +43,11 @@ int mouse_clicked() {
   return 1;
 }
 
+int mouse_wheel() {
+  if (reader_state.mouse_in_use != 1) return 0;
+  return ms_wheel();
+}
+
 int mouse_menu_item() {
   if (reader_state.mouse_in_use != 1) return kNoMenuItem;
   int buttons = 0, x = 0, y = 0;

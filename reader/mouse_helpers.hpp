@@ -11,6 +11,10 @@ void show_mouse(int kind);
 // is up again. 0 when no button is down.
 int mouse_clicked();
 
+// Notches of the wheel turned since the last call: negative up, positive
+// down. A turn of the wheel is never a click.
+int mouse_wheel();
+
 // The main-menu item 1-4 under the pointer, or 6 for none.
 constexpr int kNoMenuItem = 6;
 int mouse_menu_item();

@@ -217,6 +217,18 @@ void read_packet(const Options& options, const std::vector<std::string>& config_
   if (no_packet_notice(dir)) return;
   std::string name;
   if (select_packet(name, options.packet_dir.data()) == -1) return;
+  read_packet_in(packet_directory(options.packet_dir.data()), name, options, config_paths);
+}
+
+void read_packet_file(const std::string& path, const Options& options,
+                      const std::vector<std::string>& config_paths) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  read_packet_in(path.substr(0, name_at), path.substr(name_at), options, config_paths);
+}
+
+void read_packet_in(const std::string& dir, const std::string& name, const Options& options,
+                    const std::vector<std::string>& config_paths) {
   show_mouse(kHidePointer);
   const std::string packet_path = dir + name;
   const std::string rsp_path = rsp_path_for(dir, name);

@@ -76,6 +76,19 @@ const SubTable& sub_table(pc::File& file, std::optional<SubTable>& own) {
   return own.emplace(SubTable::read(file));
 }
 
+// What moves the list: a key, or notches of the mouse wheel (key 0).
+struct ListInput {
+  std::uint16_t key = 0;
+  int notches = 0;
+};
+
+ListInput next_input() {
+  for (;;) {
+    if (pc::keyboard::peek()) return {kb_getkey(), 0};
+    if (const int n = mouse_wheel()) return {0, n};
+  }
+}
+
 }  // namespace
 
 int pick_list(int w, int entries) {
@@ -90,10 +103,11 @@ int pick_list(int w, int entries, int start, std::span<const std::uint16_t> keys
   if (row > 1) wn_locatevs(w, 0, view_col, row);
   mark(w, row, true);
   for (;;) {
-    const std::uint16_t key = kb_getkey();
+    const auto [key, notches] = next_input();
     ended_by = key;
     mark(w, row, false);
-    const bool chooses = std::find(keys.begin(), keys.end(), key) != keys.end();
+    row += notches;  // a notch of the wheel moves the marker a row
+    const bool chooses = key != 0 && std::find(keys.begin(), keys.end(), key) != keys.end();
     switch (chooses ? kb::kEnter : key) {
       case kb::kEnter:
         cursor_on();

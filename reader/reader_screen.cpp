@@ -18,6 +18,8 @@
 #include "reader/pick_lists.hpp"
 #include "reader/reader_state.hpp"
 #include "reader/reply_list.hpp"
+#include "reader/save_message.hpp"
+#include "reader/search_prompt.hpp"
 #include "reader/screen_save.hpp"
 #include "screen/screen.hpp"
 #include "wnlib/wnlib.hpp"
@@ -38,6 +40,23 @@ constexpr std::string_view kDisplayCancelled = "MESSAGE DISPLAY CANCELLED";
 
 // Alt+9 and the codes above it (Alt+0, Alt+-, Alt+=, Ctrl+PgUp) quit.
 constexpr std::uint16_t kQuitCodesFrom = kb::kAlt9;
+
+// Wheel notches read from the mouse and not yet handed out: one command
+// per notch, negative up.
+int wheel_notches = 0;
+
+int take_notch() {
+  cursor_to(1, 25);
+  if (wheel_notches < 0) {
+    ++wheel_notches;
+    return CMD_WHEEL_UP;
+  }
+  --wheel_notches;
+  return CMD_WHEEL_DOWN;
+}
+
+// Rows a notch of the wheel scrolls the message window.
+constexpr int kWheelRows = 3;
 
 bool ends_loop(int code) {
   return code == CMD_NEXT || code == CMD_REPLY || code == CMD_QUIT || code == CMD_SKIP_SUB ||
@@ -160,6 +179,8 @@ int reader_command() {
   for (;;) {
     std::uint16_t key = 0;
     for (;;) {
+      if (wheel_notches == 0) wheel_notches = mouse_wheel();
+      if (wheel_notches != 0) return take_notch();
       if (mouse_clicked()) {
         key = kb::kEnter;
         break;
@@ -185,6 +206,14 @@ int reader_command() {
       case kb::kUpperD: case kb::kLowerD: dos_shell(); break;
       case kb::kUpperH: case kb::kLowerH: show_help(); break;
       case reply_keys::kUpperR: case reply_keys::kLowerR: show_reply_list(); break;
+      // Keys beyond the old ones: the main keyboard's + and - as the
+      // keypad's, search and save.
+      case kb::kMainPlus: return CMD_NEXT;
+      case kb::kMainMinus: return CMD_BACK;
+      case kb::kUpperS: case kb::kLowerS: return CMD_SAVE;
+      case kb::kSlash: return CMD_SEARCH;
+      case kb::kLowerN: return CMD_SEARCH_NEXT;
+      case kb::kUpperN: return CMD_SEARCH_BACK;
       default:
         if (key >= kQuitCodesFrom) return CMD_QUIT;
         break;
@@ -194,6 +223,8 @@ int reader_command() {
 
 int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8_t> body,
                  char* name_line) {
+  // The message loop leaves the file just past the body.
+  const std::int64_t header_at = file.tell() - kHeaderBytes - static_cast<std::int64_t>(body.size());
   int line_count = 0;
   const int rows = count_body_lines(static_cast<std::uint32_t>(body.size()), body);
   const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
@@ -202,6 +233,7 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
   show_message_header(h, body, name_line);
   const std::int64_t body_start = reader_state.body_pos;
   if (!render_body(w, h, RENDER_WINDOW, body, line_count)) return display_cancelled(w);
+  show_search_match(w, h, body, header_at);
   screen_puts(kHintKeys, 0, 24, 0x1F);
   show_mouse(kShowPointer);
 
@@ -231,6 +263,12 @@ int view_message(pc::File& file, const msg_header& h, std::span<const std::uint8
       case kb::kPgDn: drow = 15; break;
       case kb::kLeft: dcol = -1; break;
       case kb::kRight: dcol = 1; break;
+      case CMD_WHEEL_UP: drow = -kWheelRows; break;
+      case CMD_WHEEL_DOWN: drow = kWheelRows; break;
+      case CMD_SAVE: save_message(h, body); break;
+      case CMD_SEARCH: case CMD_SEARCH_NEXT: case CMD_SEARCH_BACK:
+        if (search_messages(file, body, code)) code = CMD_NEXT;
+        break;
       default: break;
     }
     if (code != CMD_REPLY_QUOTE) {

@@ -3,8 +3,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "reader/commands.hpp"
+#include "reader/format/search.hpp"
 
 class PendingSubTable;
 
@@ -30,6 +33,15 @@ struct ReaderState {
   PendingSubTable* sub_table = nullptr;
   // What an overlay covers, put back when it closes.
   std::array<std::uint8_t, kScreenSaveBytes> screen_save{};
+  // The response file of the packet being read (a saved message's default
+  // file lies beside it), and the name last chosen for a save when it was
+  // not that default.
+  std::string rsp_path;
+  std::string save_name;
+  // The last search's text (CP437, as typed), and the match the message
+  // found is to show when it is on the screen.
+  std::string search_text;
+  std::optional<SearchHit> search_hit;
 };
 
 extern ReaderState reader_state;

@@ -19,6 +19,9 @@ constexpr std::uint16_t kHome = 0x4700, kUp = 0x4800, kPgUp = 0x4900, kLeft = 0x
                         kRight = 0x4D00, kEnd = 0x4F00, kDown = 0x5000, kPgDn = 0x5100,
                         kIns = 0x5200, kDel = 0x5300;
 constexpr std::uint16_t kPadPlus = 0x4E2B, kPadMinus = 0x4A2D;
+// The main keyboard's + (Shift with = +) and -, and the keys of search and save.
+constexpr std::uint16_t kMainPlus = 0x0D2B, kMainMinus = 0x0C2D, kSlash = 0x352F,
+                        kLowerN = 0x316E, kUpperN = 0x314E, kLowerS = 0x1F73, kUpperS = 0x1F53;
 constexpr std::uint16_t kAltA = 0x1E00, kAlt9 = 0x8000;
 // Letters and a digit, as typed without and with Shift.
 constexpr std::uint16_t kLowerA = 0x1E61, kUpperA = 0x1E41, kLowerD = 0x2064, kUpperD = 0x2044,

@@ -1,4 +1,5 @@
-// The mouse driver stand-in (interrupt 33h functions 0-11, 15 and 19).
+// The mouse driver stand-in (interrupt 33h functions 0-11, 15 and 19, and
+// 17 for the wheel).
 #include "platform/pc/mouse.hpp"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ void driver_reset() {
   d.s.screen_mask = 0xFFFF;
   d.s.cursor_mask = 0x7700;
   d.s.mickeys_x = d.s.mickeys_y = 0;
+  d.s.wheel = 0;
   d.log = {};
   d.ratio_x = 8;
   d.ratio_y = 16;
@@ -156,6 +158,12 @@ void call(Regs& r) {
       d.ratio_x = r.cx;
       d.ratio_y = r.dx;
       break;
+    case 17:
+      wait::poll();
+      r.ax = kWheelAnswer;
+      r.cx = static_cast<std::uint16_t>(s.wheel);
+      s.wheel = 0;
+      break;
     case 19:
       d.threshold = r.dx;
       break;
@@ -190,6 +198,9 @@ void event(int col, int row, std::uint16_t buttons) {
     }
   }
   s.buttons = buttons & 7;
+  // The count stays what CX can carry.
+  if ((buttons & kWheelUp) && s.wheel > -0x7FFF) --s.wheel;
+  if ((buttons & kWheelDown) && s.wheel < 0x7FFF) ++s.wheel;
 }
 
 const State& state() { return drv().s; }

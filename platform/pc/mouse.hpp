@@ -20,12 +20,19 @@ void set_reset_answer(std::uint16_t ax);
 bool vector_installed();
 
 // The driver: function number in ax, inputs in bx, cx, dx; outputs in place.
-// Functions 0-11, 15 and 19 are implemented.
+// Functions 0-11, 15 and 19 are implemented, and one extension for the
+// wheel: function 17 (11h) answers AX = 574Dh and CX = the notches turned
+// since the last call, signed (negative away from the user, up; positive
+// down), and resets the count, as function 11 does the motion counters.
 void call(Regs& r);
 int calls();  // driver calls made since reset_model (0 proves it was not called)
 
-// Events from the terminal: pointer at a text cell, buttons (bit 0 left,
-// bit 1 right, bit 2 middle).
+// Events from the terminal: pointer at a text cell, buttons held (bit 0
+// left, bit 1 right, bit 2 middle), and one of the wheel bits for a notch of
+// the wheel. A notch is counted for function 17 only: it is no button, so
+// it never makes a press or a click.
+constexpr std::uint16_t kWheelUp = 0x08, kWheelDown = 0x10;
+constexpr std::uint16_t kWheelAnswer = 0x574D;
 void event(int col, int row, std::uint16_t buttons);
 
 // Driver state for the presenter and tests.
@@ -36,6 +43,7 @@ struct State {
   int xmin, xmax, ymin, ymax;
   std::uint16_t text_type, screen_mask, cursor_mask;
   int mickeys_x, mickeys_y;     // motion since the last function 11
+  int wheel;                    // notches since the last function 17, down positive
 };
 const State& state();
 bool pointer_visible();

@@ -10,6 +10,7 @@
 
 #include "platform/pc/cp437.hpp"
 #include "platform/pc/keyboard.hpp"
+#include "platform/pc/mouse.hpp"
 
 namespace pc {
 namespace {
@@ -219,8 +220,19 @@ struct Mouse {
   bool release;
 };
 
+// The wheel bit of a report of button 64 (up) or 65 (down), modifiers
+// aside; 0 for any other report. A wheel has no release.
+std::uint16_t wheel_bit(const Mouse& m) {
+  if (m.button_code < 0 || m.release || (m.button_code & (32 | 128)) || !(m.button_code & 64)) return 0;
+  switch (m.button_code & 3) {
+    case 0: return mouse::kWheelUp;
+    case 1: return mouse::kWheelDown;
+    default: return 0;  // 66 and 67: the wheel tilted sideways
+  }
+}
+
 // Applies a mouse report to the held buttons; false for reports we ignore
-// (wheel, extra buttons).
+// (the wheel, taken apart, and extra buttons).
 bool apply_mouse(const Mouse& m, std::uint16_t& buttons) {
   if (m.button_code < 0 || (m.button_code & (64 | 128))) return false;
   const int button = m.button_code & 3;
@@ -232,6 +244,17 @@ bool apply_mouse(const Mouse& m, std::uint16_t& buttons) {
     buttons |= button_bit(button);  // a press, or motion with it held
   }
   return true;
+}
+
+// The event of a report at a valid cell: a notch of the wheel with the
+// buttons held as they are, or the buttons after the report.
+void mouse_event(const Mouse& m, std::uint16_t& buttons, std::vector<InputEvent>& out) {
+  if (m.x < 0 || m.y < 0) return;
+  if (const std::uint16_t wheel = wheel_bit(m)) {
+    out.push_back({InputEvent::Mouse, 0, m.x, m.y, static_cast<std::uint16_t>(buttons | wheel)});
+  } else if (apply_mouse(m, buttons)) {
+    out.push_back({InputEvent::Mouse, 0, m.x, m.y, buttons});
+  }
 }
 
 }  // namespace
@@ -377,8 +400,7 @@ void InputDecoder::finish_sequence(std::vector<InputEvent>& out) {
   if (!inner.empty() && inner[0] == 'M' && body.size() == 5) {  // X10 mouse
     const auto raw = [&body](std::size_t i) { return static_cast<std::uint8_t>(body[i]) - 32; };
     const Mouse m{raw(2), raw(3) - 1, raw(4) - 1, false};  // button 3 is the release
-    if (m.x < 0 || m.y < 0) return;
-    if (apply_mouse(m, buttons_)) out.push_back({InputEvent::Mouse, 0, m.x, m.y, buttons_});
+    mouse_event(m, buttons_, out);
     return;
   }
 
@@ -393,9 +415,7 @@ void InputDecoder::finish_sequence(std::vector<InputEvent>& out) {
 
   if (prefix == '<' && (final == 'M' || final == 'm')) {  // SGR mouse
     if (params->size() != 3) return;
-    const Mouse m{(*params)[0], (*params)[1] - 1, (*params)[2] - 1, final == 'm'};
-    if (m.x < 0 || m.y < 0) return;
-    if (apply_mouse(m, buttons_)) out.push_back({InputEvent::Mouse, 0, m.x, m.y, buttons_});
+    mouse_event(Mouse{(*params)[0], (*params)[1] - 1, (*params)[2] - 1, final == 'm'}, buttons_, out);
     return;
   }
   if (prefix != 0) return;

@@ -1,6 +1,6 @@
 // Terminal input bytes to PC key codes and mouse events: the CSI/SS3 keys of
-// xterm, screen/tmux and the Linux console, SGR mouse reports, Alt as an ESC
-// prefix. Unknown sequences are swallowed, never delivered as keys.
+// xterm, screen/tmux and the Linux console, SGR and X10 mouse reports (the
+// wheel's buttons 64 and 65 as notches), Alt as an ESC prefix. Unknown sequences are swallowed, never delivered as keys.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,7 +13,9 @@ struct InputEvent {
   enum Kind { Key, Mouse } kind = Key;
   std::uint16_t code = 0;     // Key: PC/AT key code
   int col = 0, row = 0;       // Mouse: 0-based cell
-  std::uint16_t buttons = 0;  // Mouse: bit 0 left, bit 1 right, bit 2 middle
+  // Mouse: the buttons held (bit 0 left, bit 1 right, bit 2 middle), and for
+  // a notch of the wheel pc::mouse::kWheelUp or kWheelDown besides them.
+  std::uint16_t buttons = 0;
 };
 
 class InputDecoder {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -136,17 +138,44 @@ std::optional<std::pair<char32_t, std::size_t>> decode_at(std::string_view s, st
 
 }  // namespace
 
+namespace {
+
+// True when none of the eight bytes of w is a glyph byte (none is 0x7F or
+// above, 0x14 or 0x15); false may also mean "look closer".
+bool no_glyph_in(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const std::uint64_t house_or_above = ((w + kOnes) | w) & kHigh;
+  const std::uint64_t v = (w ^ (kOnes * kPilcrowByte)) & (kOnes * 0xFE);
+  const std::uint64_t pilcrow_or_section = (v - kOnes) & ~v & kHigh;
+  return (house_or_above | pilcrow_or_section) == 0;
+}
+
+}  // namespace
+
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
-  out.reserve(cp437.size());
-  for (const char c : cp437) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (glyph_byte(b)) {
-      out += pc::cp437_utf8(b);
-    } else {
-      out += c;
+  out.reserve(cp437.size() + cp437.size() / 8);
+  // Runs of bytes that stay as they are go in whole (most text is ASCII),
+  // eight bytes looked at together where they can be.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < cp437.size();) {
+    std::uint64_t w = 0;
+    if (cp437.size() - i >= sizeof w) {
+      std::memcpy(&w, cp437.data() + i, sizeof w);
+      if (no_glyph_in(w)) {
+        i += sizeof w;
+        continue;
+      }
     }
+    const auto b = static_cast<std::uint8_t>(cp437[i]);
+    if (glyph_byte(b)) {
+      out.append(cp437, run, i - run);
+      out += pc::cp437_utf8(b);
+      run = i + 1;
+    }
+    ++i;
   }
+  out.append(cp437, run, cp437.size() - run);
   return out;
 }
 

@@ -126,10 +126,9 @@ std::string_view trim_blanks(std::string_view s) {
   return s;
 }
 
-// The text with ">*From " lines quoted once more, ending in an LF.
-std::string quoted_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 16);
+// The text with ">*From " lines quoted once more, ending in an LF, after
+// what out holds.
+void append_quoted(std::string& out, std::string_view text) {
   while (!text.empty()) {
     const std::size_t nl = text.find('\n');
     const std::string_view line = text.substr(0, nl);
@@ -139,7 +138,6 @@ std::string quoted_text(std::string_view text) {
     out += line;
     out += '\n';
   }
-  return out;
 }
 
 // The code points of text; when it is not UTF-8, its ASCII bytes and a
@@ -205,21 +203,52 @@ std::optional<mail_date> parse_date_line(std::string_view s) {
   return d;
 }
 
-std::string rfc2822_date(const mail_date& date) {
-  const mail_date& d = writable(date);
-  char text[40];
-  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d -0000", kWeekdays[weekday(d)],
-                d.day, month_name(d), d.year, d.hour, d.minute, d.second);
-  return text;
+namespace {
+
+// Numbers of a date in fixed widths, by hand: an export formats two dates
+// for each of its messages. The values are those of a valid_date.
+void put_digits(std::string& out, int v, int width, char pad) {
+  char digits[4];
+  for (int k = width - 1; k >= 0; --k) {
+    digits[k] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  int first = 0;
+  while (first < width - 1 && digits[first] == '0') digits[first++] = pad;
+  out.append(digits, static_cast<std::size_t>(width));
 }
 
-std::string asctime_date(const mail_date& date) {
+// A date by a pattern: w the weekday, m the month, D the day in two digits,
+// d the day padded with a blank, Y the year, T the time; anything else as
+// it stands. A date that is not a valid_date is the epoch.
+std::string date_text(const mail_date& date, std::string_view pattern) {
   const mail_date& d = writable(date);
-  char text[40];
-  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", kWeekdays[weekday(d)],
-                month_name(d), d.day, d.hour, d.minute, d.second, d.year);
-  return text;
+  std::string out;
+  for (const char p : pattern) {
+    switch (p) {
+      case 'w': out += kWeekdays[weekday(d)]; break;
+      case 'm': out += month_name(d); break;
+      case 'D': put_digits(out, d.day, 2, '0'); break;
+      case 'd': put_digits(out, d.day, 2, ' '); break;
+      case 'Y': put_digits(out, d.year, 4, '0'); break;
+      case 'T':
+        put_digits(out, d.hour, 2, '0');
+        out += ':';
+        put_digits(out, d.minute, 2, '0');
+        out += ':';
+        put_digits(out, d.second, 2, '0');
+        break;
+      default: out += p; break;
+    }
+  }
+  return out;
 }
+
+}  // namespace
+
+std::string rfc2822_date(const mail_date& date) { return date_text(date, "w, D m Y T -0000"); }
+
+std::string asctime_date(const mail_date& date) { return date_text(date, "w m d T Y"); }
 
 std::string sender_address(std::string_view sender_utf8) {
   std::string local;
@@ -251,27 +280,51 @@ std::string header_value(std::string_view utf8) {
   return out;
 }
 
-std::string mbox_message(const message_text& m, const mail_date& packet_date) {
+namespace {
+
+void append_header(std::string& out, std::string_view name, std::string_view value) {
+  out += name;
+  out += ": ";
+  out += value;
+  out += '\n';
+}
+
+void append_message(std::string& out, const message_text& m, const mail_date& packet_date) {
   const std::optional<mail_date> parsed = parse_date_line(m.date);
   const mail_date& when = parsed ? *parsed : writable(packet_date);
   const std::string address = sender_address(m.from);
   const std::string_view name = trim_blanks(m.from);
-  std::string out = "From " + address + " " + asctime_date(when) + "\n";
-  out += "From: " + (name.empty() ? address : display_name(name) + " <" + address + ">") + "\n";
-  out += "Subject: " + header_value(m.title) + "\n";
-  out += "Date: " + rfc2822_date(when) + "\n";
-  out += "X-Original-Date: " + header_value(m.date) + "\n";
-  out += "X-Sub: " + header_value(m.sub) + "\n";
-  out += "MIME-Version: 1.0\n";
-  out += "Content-Type: text/plain; charset=utf-8\n";
-  out += "Content-Transfer-Encoding: 8bit\n\n";
-  out += quoted_text(m.text);
+  out += "From ";
+  out += address;
+  out += ' ';
+  out += asctime_date(when);
   out += '\n';
+  append_header(out, "From", name.empty() ? address : display_name(name) + " <" + address + ">");
+  append_header(out, "Subject", header_value(m.title));
+  append_header(out, "Date", rfc2822_date(when));
+  append_header(out, "X-Original-Date", header_value(m.date));
+  append_header(out, "X-Sub", header_value(m.sub));
+  out += "MIME-Version: 1.0\n"
+         "Content-Type: text/plain; charset=utf-8\n"
+         "Content-Transfer-Encoding: 8bit\n\n";
+  append_quoted(out, m.text);
+  out += '\n';
+}
+
+}  // namespace
+
+std::string mbox_message(const message_text& m, const mail_date& packet_date) {
+  std::string out;
+  out.reserve(m.text.size() + 512);
+  append_message(out, m, packet_date);
   return out;
 }
 
 std::string mbox_export(std::span<const message_text> messages, const mail_date& packet_date) {
   std::string out;
-  for (const message_text& m : messages) out += mbox_message(m, packet_date);
+  std::size_t size = 0;
+  for (const message_text& m : messages) size += m.text.size() + 512;  // the headers, about
+  out.reserve(size);
+  for (const message_text& m : messages) append_message(out, m, packet_date);
   return out;
 }

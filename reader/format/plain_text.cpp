@@ -2,6 +2,8 @@
 #include "reader/format/plain_text.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "reader/format/body_markup.hpp"
 #include "reader/format/charset.hpp"
@@ -10,10 +12,20 @@ using namespace markup;
 
 namespace {
 
-// One header line from `from`, as the header box prints it; the index of
-// the byte that ends it (or past the body's end).
+// A byte of a header line as field_text keeps it: a tab as a blank, the
+// other control bytes left out.
+void add_field_byte(std::string& out, int c) {
+  if (c == '\t') {
+    out += ' ';
+  } else if (c >= 0x20) {
+    out += static_cast<char>(c);
+  }
+}
+
+// One header line from `from`, as the header box prints it, through
+// field_text; the index of the byte that ends it (or past the body's end).
 std::size_t header_line(const BodyBytes& body, std::size_t from, std::string& shown) {
-  std::string raw;
+  shown.clear();
   auto pos = static_cast<std::int64_t>(from);
   while (pos < body.size() && !body.line_end(pos)) {
     int c = body.at(pos);
@@ -21,10 +33,9 @@ std::size_t header_line(const BodyBytes& body, std::size_t from, std::string& sh
       pos += 2;
       c = body.byte(pos);
     }
-    if (c >= 0) raw += static_cast<char>(c);
+    add_field_byte(shown, c);
     ++pos;
   }
-  shown = field_text(raw);
   return static_cast<std::size_t>(pos);
 }
 
@@ -43,18 +54,38 @@ body_lines split_body(std::span<const std::uint8_t> body) {
 }
 
 std::string window_text(std::span<const std::uint8_t> bytes) {
-  const BodyBytes b{bytes};
+  // Bytes that are not written themselves, or that make the byte before
+  // them a line end (LF).
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (const std::uint8_t c : {kCR, kLF, kColour, kHidden, kCentre, std::uint8_t{0}, kBackspace}) {
+      t[c] = true;
+    }
+    return t;
+  }();
+  const std::size_t n = bytes.size();
+  const char* data = reinterpret_cast<const char*>(bytes.data());
   std::string out;
-  out.reserve(bytes.size());
-  for (std::int64_t i = 0; i < b.size(); ++i) {
-    const std::uint8_t c = b.at(i);
-    if (b.line_end(i)) continue;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n;) {
+    // A run of plain bytes goes in whole, less its last byte when an LF
+    // follows it (that byte ends a line).
+    std::size_t end = i;
+    while (end < n && !kSpecial[bytes[end]]) ++end;
+    const bool lf_next = end < n && bytes[end] == kLF;
+    out.append(data + i, end - i - (lf_next && end > i ? 1 : 0));
+    if (end == n) break;
+    // One special byte: a CR or a byte before an LF ends a line; a colour
+    // code takes its digit; the LF itself is written.
+    const std::uint8_t c = bytes[end];
+    const bool line_end = c == kCR || (end + 1 < n && bytes[end + 1] == kLF);
+    i = end + 1;
+    if (line_end) continue;
     if (c == kColour) {
       ++i;
-      continue;
+    } else if (c == kLF) {
+      out += static_cast<char>(c);
     }
-    if (c == kHidden || c == kCentre || c == 0 || c == kBackspace) continue;
-    out += static_cast<char>(c);
   }
   return out;
 }
@@ -82,13 +113,7 @@ std::string title_text(std::string_view title_field) {
 std::string field_text(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (const char c : cp437) {
-    if (c == '\t') {
-      out += ' ';
-    } else if (static_cast<unsigned char>(c) >= 0x20) {
-      out += c;
-    }
-  }
+  for (const char c : cp437) add_field_byte(out, static_cast<unsigned char>(c));
   return out;
 }
 
@@ -103,11 +128,25 @@ message_text message_text_of(const msg_header& h, std::span<const std::uint8_t> 
   return m;
 }
 
-std::string format_text(const message_text& m) {
-  std::string out = "Sub: " + m.sub + "\nTitle: " + m.title + "\nFrom: " + m.from +
-                    "\nDate: " + m.date + "\n\n" + m.text;
+namespace {
+
+void append_text(std::string& out, const message_text& m) {
+  for (const auto& [label, value] : {std::pair{"Sub: ", &m.sub}, {"\nTitle: ", &m.title},
+                                     {"\nFrom: ", &m.from}, {"\nDate: ", &m.date}}) {
+    out += label;
+    out += *value;
+  }
+  out += "\n\n";
+  out += m.text;
   if (!m.text.empty() && m.text.back() != '\n') out += '\n';
   out += '\n';
+}
+
+}  // namespace
+
+std::string format_text(const message_text& m) {
+  std::string out;
+  append_text(out, m);
   return out;
 }
 
@@ -117,6 +156,11 @@ std::string save_text(const msg_header& h, std::span<const std::uint8_t> body, b
 
 std::string text_export(std::span<const message_text> messages) {
   std::string out;
-  for (const message_text& m : messages) out += format_text(m);
+  std::size_t size = 0;
+  for (const message_text& m : messages) {
+    size += m.sub.size() + m.title.size() + m.from.size() + m.date.size() + m.text.size() + 40;
+  }
+  out.reserve(size);
+  for (const message_text& m : messages) append_text(out, m);
   return out;
 }

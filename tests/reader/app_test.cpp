@@ -20,6 +20,7 @@
 #include "reader/menu.hpp"
 #include "reader/reader_state.hpp"
 #include "support/wn_fixture.hpp"
+#include "tools/packet/packet_builder.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace fs = std::filesystem;
@@ -200,9 +201,11 @@ TEST_F(AppTest, PlainModeByTheFirstArgumentOnly) {
     std::vector<std::string> args;
     int plain;
   };
+  // A word is a packet to read now, and -A an unknown option: switches
+  // that begin with / stand for the ignored arguments.
   const Case cases[] = {
-      {{}, 0},          {{"/A"}, 1},          {{"/a"}, 1},       {{"-A"}, 0},
-      {{"x", "/A"}, 0}, {{"/A", "extra"}, 1}, {{"/AB"}, 0},      {{"A"}, 0},
+      {{}, 0},           {{"/A"}, 1},           {{"/a"}, 1},        {{"/X", "/A"}, 0},
+      {{"/A", "/extra"}, 1}, {{"/AB"}, 0},      {{"/B"}, 0},
   };
   for (const Case& c : cases) {
     pc::console::reset();
@@ -333,6 +336,29 @@ TEST_F(AppTest, WithoutAMouseDriverTheKeyboardAlone) {
   script().mouse(25, 1, 0).then([] { EXPECT_EQ(highlighted(), 1); });
   exit_from(1);
   EXPECT_EQ(run(), 0);
+}
+
+TEST_F(AppTest, APacketOnTheCommandLineIsReadAfterTheTitleScreen) {
+  fs::create_directories("in/box");
+  const std::string messages = packet::message_file(packet::parse_description(
+      "sub Main\ntitle: First\nfrom: a\ndate: d\nend\ntitle: Second\nfrom: a\ndate: d\nend\n"));
+  ASSERT_TRUE(packet::write_zip("in/box/MAIL.QZ1", {{"tidepost.msg", messages}}));
+  write_file("tidepost.msg", "left by an earlier run");
+  std::vector<std::string> seen;
+  script()
+      .then([&] { seen.push_back(text_at(21, 8, 39)); })  // the title screen
+      .key(kSpace)
+      .then([&] { seen.push_back(text_at(2, 2, 10)); })   // the reader, straight away
+      .key(kEnter)
+      .then([&] { seen.push_back(text_at(2, 2, 10)); })
+      .key(kEnter)  // after the last message: the main menu
+      .then([&] { seen.push_back(menu_showing() ? "menu" : row_text(0)); });
+  exit_from(1);
+  EXPECT_EQ(run({"/A", "in/box/MAIL.QZ1"}), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"             Quillpak v3.0             ",
+                                            "1/2: First", "2/2: Secon", "menu"}));
+  EXPECT_EQ(reader_state.plain_mode, 1);
+  EXPECT_TRUE(fs::exists("in/box/MAIL.QZ1")) << "no option says delete it";
 }
 
 TEST_F(AppTest, HelpAndVersionStartNothing) {

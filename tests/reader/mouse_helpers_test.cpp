@@ -28,6 +28,8 @@ TEST_F(MouseHelpersTest, WithoutMouseUseNoDriverCallIsMade) {
   show_mouse(2);
   EXPECT_EQ(mouse_clicked(), 0);
   EXPECT_EQ(mouse_menu_item(), kNoMenuItem);
+  pc::mouse::event(10, 0, pc::mouse::kWheelDown);
+  EXPECT_EQ(mouse_wheel(), 0);
   set_mouse_range(0);
   EXPECT_EQ(pc::mouse::calls(), calls);
   EXPECT_EQ(pc::mouse::state().xmin, 0);
@@ -51,6 +53,17 @@ TEST_F(MouseHelpersTest, NoLeftOrRightButtonIsNoClick) {
   EXPECT_EQ(mouse_clicked(), 0);
   pc::mouse::event(5, 5, 4);  // middle button alone
   EXPECT_EQ(mouse_clicked(), 0);
+}
+
+TEST_F(MouseHelpersTest, TheWheelIsNoClick) {
+  pc::mouse::event(5, 5, pc::mouse::kWheelDown);
+  pc::mouse::event(5, 5, pc::mouse::kWheelDown);
+  EXPECT_EQ(mouse_clicked(), 0);
+  EXPECT_EQ(mouse_wheel(), 2);
+  pc::mouse::event(5, 5, pc::mouse::kWheelUp);
+  EXPECT_EQ(mouse_clicked(), 0);
+  EXPECT_EQ(mouse_wheel(), -1);
+  EXPECT_EQ(mouse_wheel(), 0);
 }
 
 TEST_F(MouseHelpersTest, AHeldClickIsReportedOnlyOnRelease) {

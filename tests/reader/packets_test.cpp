@@ -315,6 +315,37 @@ TEST_F(ReadPacketTest, RepliesGoBesideThePacket) {
   }
 }
 
+TEST_F(ReadPacketTest, APacketNamedByAPathIsReadWithItsResponseFileBesideIt) {
+  write_file("ed.sh", "printf 'text' > \"$1\"\n");
+  fs::create_directories("else/where");
+  const std::string absolute = (fs::current_path() / "else/ABS.QZ1").string();
+  struct Case {
+    std::string packet;  // as the command line names it
+    std::string rsp;
+  } cases[] = {
+      {"else/where/MAIL.QZ1", "else/where/MAIL.rsp"},
+      {"HERE.QZ1", "HERE.rsp"},
+      {absolute, (fs::current_path() / "else/ABS.rsp").string()},
+  };
+  for (const Case& c : cases) {
+    make_packet(c.packet, kPacket);
+    std::vector<std::string> shown;
+    script().then([&] { shown.push_back(header_title()); }).key(kb::kLowerA);
+    script().text("Re").key(kb::kEnter).key(kb::kEsc);
+    Options options;
+    set_text(options.packet_dir, "pk/");  // the option plays no part
+    set_text(options.delete_after, "N");
+    set_text(options.editor_cmd, "sh ed.sh %1");
+    read_packet_file(c.packet, options, {});
+    EXPECT_TRUE(script().exhausted()) << c.packet;
+    script().clear();
+    EXPECT_EQ(shown, std::vector<std::string>{"1/2: Welcome"}) << c.packet;
+    EXPECT_EQ(read_file(c.rsp).substr(337), "text\x1a") << c.packet;
+    EXPECT_TRUE(fs::exists(c.packet)) << "kept when the options say N";
+    fs::remove("tidepost.msg");
+  }
+}
+
 TEST_F(ReadPacketTest, AFailedExtractionShowsANoticeAndKeepsThePacket) {
   struct Case {
     const char* what;
@@ -419,7 +450,8 @@ TEST_F(ReadPacketTest, EscOrCtrlCCancelsTheExtraction) {
       {"Esc, two files written", [] { return fs::exists("second.txt"); }, kb::kEsc},
       {"Ctrl-C, the message file written", [] { return fs::exists("tidepost.msg"); },
        kb::kCtrlC},
-      {"Esc at once", [] { return true; }, kb::kEsc},
+      {"Esc at once, the panel shown",
+       [] { return trimmed_text(1, 10, 78) == "EXTRACTING PACKET.. PLEASE WAIT"; }, kb::kEsc},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> before = tree(dir());

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/pc/keyboard.hpp"
+#include "platform/pc/mouse.hpp"
 #include "reader/commands.hpp"
 #include "reader/format/msg_header.hpp"
 #include "reader/message_file.hpp"
@@ -89,6 +90,35 @@ TEST_F(PickListTest, MarkerAndViewFollowTheRow) {
   EXPECT_EQ(view_col, 5);  // 80 columns in a 76-column pane
   EXPECT_EQ(wn_table[w]->tiles[0]->cells[2 * 80].ch, '*');  // marked again before leaving
   wn_delw(w);
+}
+
+TEST_F(PickListTest, TheWheelMovesTheMarkerARowANotch) {
+  ms_reset();
+  reader_state.mouse_in_use = 1;
+  constexpr std::uint16_t kUp = pc::mouse::kWheelUp, kDown = pc::mouse::kWheelDown;
+  const int w = wn_createw(30, 80, 2, 10, 1, 1, 10, 76, 0, 5, nullptr, " ESC or Q to Exit ");
+  wn_openw(w);
+  std::vector<int> rows;
+  auto look = [&] { rows.push_back(wn_table[w]->tiles[0]->viewrow); };
+  script().mouse(20, 12, kDown).then(look);
+  script().mouse(20, 12, kDown).mouse(20, 12, kDown).then(look);
+  script().mouse(20, 12, kUp).then(look);
+  for (int i = 0; i < 4; ++i) script().mouse(20, 12, kUp);  // past the first row
+  script().then(look).key(kb::kEnd);
+  script().mouse(20, 12, kDown).then(look);  // past the last
+  script().mouse(20, 12, kUp).key(kb::kEnter);
+  EXPECT_EQ(pick_list(w, 30), 28) << "the marked row chosen, no notch taken for Enter";
+  EXPECT_EQ(rows, (std::vector<int>{2, 4, 3, 1, 21}));  // the view shows row 30 at its last
+  EXPECT_TRUE(script().exhausted());
+  wn_closew(w);
+  wn_delw(w);
+}
+
+TEST_F(PickListTest, WithoutTheMouseInUseTheWheelIsNotRead) {
+  ms_reset();
+  reader_state.mouse_in_use = 0;
+  pc::mouse::event(20, 12, pc::mouse::kWheelDown);
+  EXPECT_EQ(pick(5, {kb::kEnter}), 0);
 }
 
 const char kSubs[] = R"(

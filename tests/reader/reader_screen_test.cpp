@@ -12,6 +12,7 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/keyboard.hpp"
+#include "platform/pc/mouse.hpp"
 #include "platform/pc/video.hpp"
 #include "reader/body.hpp"
 #include "reader/format/body_markup.hpp"
@@ -53,12 +54,11 @@ class ReaderScreenTest : public ReaderTest {
  protected:
   // Opens the message file made from a description and reads its first message.
   void load(std::string_view description) {
-    write_file("tidepost.msg", messages(description));
-    file_ = pc::File::open("tidepost.msg", pc::File::Mode::Read);
-    ASSERT_TRUE(file_);
-    ASSERT_EQ(read_header(*file_, h_), kHeaderBytes);
-    body_.resize(h_.body_length);
-    ASSERT_EQ(file_->read(body_), static_cast<long>(body_.size()));
+    FirstMessage m = first_message(description);
+    ASSERT_TRUE(m.file);
+    file_ = std::move(m.file);
+    h_ = m.header;
+    body_ = std::move(m.body);
   }
   int view() {
     const int code = view_message(*file_, h_, body_, name_line_);
@@ -428,6 +428,36 @@ TEST_F(ReaderScreenTest, ConsoleViewFromTheDateLinesEnd) {
   EXPECT_EQ(after, before) << "the reader screen comes back unchanged";
 }
 
+// A help box over the reader screen `before`: its frame, its captions (the
+// top one at caption_col), the 14 lines, and nothing changed outside it.
+void expect_help_box(const char* caption, int caption_col, const char* const (&lines)[14],
+                     const std::string& before) {
+  EXPECT_EQ(char_at(17, 7), kTL);
+  EXPECT_EQ(char_at(60, 7), kTR);
+  EXPECT_EQ(char_at(17, 22), kBL);
+  EXPECT_EQ(char_at(60, 22), kBR);
+  EXPECT_EQ(char_at(17, 15), kV);
+  EXPECT_EQ(char_at(60, 15), kV);
+  EXPECT_EQ(attr_at(17, 7), 0x1F);
+  EXPECT_EQ(attr_at(60, 22), 0x1F);
+  const int len = static_cast<int>(std::strlen(caption));
+  EXPECT_EQ(text_at(caption_col, 7, len), caption);
+  EXPECT_TRUE(attrs_are(caption_col, 7, len, 0x1B));
+  EXPECT_EQ(text_at(30, 22, 19), " ANY KEY TO RETURN ");
+  EXPECT_TRUE(attrs_are(30, 22, 19, 0x1B));
+  for (int i = 0; i < 14; ++i) {
+    std::string line = lines[i];
+    line.resize(42, ' ');
+    EXPECT_EQ(text_at(18, 8 + i, 42), line) << "row " << 8 + i;
+    EXPECT_TRUE(attrs_are(18, 8 + i, 42, 0x1F)) << "row " << 8 + i;
+  }
+  // Outside the box nothing changed.
+  EXPECT_EQ(screen_bytes().substr(0, 7 * 160), before.substr(0, 7 * 160));
+  EXPECT_EQ(char_at(16, 10), static_cast<std::uint8_t>(before[(10 * 80 + 16) * 2]));
+  EXPECT_EQ(char_at(61, 10), static_cast<std::uint8_t>(before[(10 * 80 + 61) * 2]));
+  EXPECT_EQ(screen_bytes().substr(23 * 160), before.substr(23 * 160));
+}
+
 TEST_F(ReaderScreenTest, HelpBoxAndBack) {
   const char* const lines[14] = {
       "",
@@ -448,35 +478,42 @@ TEST_F(ReaderScreenTest, HelpBoxAndBack) {
   load(kOneMessage);
   std::string before, after;
   script().then([&] { before = screen_bytes(); }).key(kb::kLowerH);
-  script().then([&] {
-    EXPECT_EQ(char_at(17, 7), kTL);
-    EXPECT_EQ(char_at(60, 7), kTR);
-    EXPECT_EQ(char_at(17, 22), kBL);
-    EXPECT_EQ(char_at(60, 22), kBR);
-    EXPECT_EQ(char_at(17, 15), kV);
-    EXPECT_EQ(char_at(60, 15), kV);
-    EXPECT_EQ(attr_at(17, 7), 0x1F);
-    EXPECT_EQ(attr_at(60, 22), 0x1F);
-    EXPECT_EQ(text_at(32, 7, 15), " Quillpak HELP ");
-    EXPECT_TRUE(attrs_are(32, 7, 15, 0x1B));
-    EXPECT_EQ(text_at(30, 22, 19), " ANY KEY TO RETURN ");
-    EXPECT_TRUE(attrs_are(30, 22, 19, 0x1B));
-    for (int i = 0; i < 14; ++i) {
-      std::string line = lines[i];
-      line.resize(42, ' ');
-      EXPECT_EQ(text_at(18, 8 + i, 42), line) << "row " << 8 + i;
-      EXPECT_TRUE(attrs_are(18, 8 + i, 42, 0x1F)) << "row " << 8 + i;
-    }
-    // Outside the box nothing changed.
-    EXPECT_EQ(screen_bytes().substr(0, 7 * 160), before.substr(0, 7 * 160));
-    EXPECT_EQ(char_at(16, 10), static_cast<std::uint8_t>(before[(10 * 80 + 16) * 2]));
-    EXPECT_EQ(char_at(61, 10), static_cast<std::uint8_t>(before[(10 * 80 + 61) * 2]));
-    EXPECT_EQ(screen_bytes().substr(23 * 160), before.substr(23 * 160));
-  });
+  script().then([&] { expect_help_box(" Quillpak HELP ", 32, lines, before); });
   script().key(kb::kSpace);  // any key: it is dropped, not a command
   script().then([&] { after = screen_bytes(); }).key(kb::kEnter);
   EXPECT_EQ(view(), CMD_NEXT) << "the reader waited for the next command";
   EXPECT_EQ(after, before);
+}
+
+TEST_F(ReaderScreenTest, HWhileTheHelpShowsTheKeysAddedSince) {
+  const char* const lines[14] = {
+      "",
+      " / = Search Titles, Names and Messages",
+      " n = Search Again, SHIFT+N = Backward",
+      " (S)ave Message to a Text File",
+      " (R)eplies Written: List, Edit, Delete",
+      " PLUS(+) / MINUS(-) of Main Keyboard Too",
+      " MOUSE WHEEL to Scroll POST Window",
+      " CTRL+Z to Suspend, fg to Return",
+      "",
+      " From the Command Line:",
+      "  quillpak PACKET        Read One Packet",
+      "  quillpak --export=mbox PACKET",
+      "  quillpak --help        All the Options",
+      "",
+  };
+  load(kOneMessage);
+  for (std::uint16_t second_h : {kb::kUpperH, kb::kLowerH}) {
+    std::string before, first_box, after;
+    script().then([&] { before = screen_bytes(); }).key(kb::kLowerH);
+    script().then([&] { first_box = screen_bytes(); }).key(second_h);
+    script().then([&] { expect_help_box(" Quillpak HELP: MORE KEYS ", 26, lines, before); });
+    script().key(kb::kUpperH);  // any key closes it, H too
+    script().then([&] { after = screen_bytes(); }).key(kb::kEsc);
+    EXPECT_EQ(view(), CMD_QUIT) << "the reader waited for the next command";
+    EXPECT_EQ(after, before);
+    EXPECT_NE(first_box, before);
+  }
 }
 
 class CommandInterpreterTest : public ReaderScreenTest {
@@ -579,6 +616,10 @@ TEST_F(ReaderScreenTest, KeyCodes) {
       {kb::kLeft, kb::kLeft},       {kb::kRight, kb::kRight},      {kb::kEnd, kb::kEnd},
       {kb::kDown, kb::kDown},       {kb::kPgDn, kb::kPgDn},        {kb::kAlt9, CMD_QUIT},
       {kb::kF11, CMD_QUIT},         {0xFFFF, CMD_QUIT},
+      // The main keyboard's + and - as the keypad's; S saves.
+      {kb::kMainPlus, CMD_NEXT},    {kb::kMainMinus, CMD_BACK},    {kb::kUpperS, CMD_SAVE},
+      {kb::kLowerS, CMD_SAVE},      {kb::kSlash, CMD_SEARCH},      {kb::kLowerN, CMD_SEARCH_NEXT},
+      {kb::kUpperN, CMD_SEARCH_BACK},
   };
   for (const Case& c : cases) {
     pc::video::set_cursor_pos(0, 3, 3);
@@ -597,9 +638,9 @@ TEST_F(ReaderScreenTest, OtherKeysAreIgnored) {
   std::string before;
   bool unchanged = true;
   script().then([&] { before = screen_bytes(); });
-  // Main keyboard + and -, a letter, Tab, Backspace, F4, Ctrl-C, 0x7FFF.
-  for (std::uint16_t k : std::vector<std::uint16_t>{0x0D2B, 0x0C2D, kb::kLowerX, kb::kTab,
-                                                    kb::kBackspace, kb::kF4, kb::kCtrlC, 0x7FFF}) {
+  // A letter, Tab, Backspace, F4, Ctrl-C, 0x7FFF, Shift with = and _.
+  for (std::uint16_t k : std::vector<std::uint16_t>{kb::kLowerX, kb::kTab, kb::kBackspace, kb::kF4,
+                                                    kb::kCtrlC, 0x7FFF, 0x0D3D, 0x0C5F}) {
     script().key(k).then([&] { unchanged = unchanged && screen_bytes() == before; });
   }
   script().key(kb::kEnter);
@@ -667,6 +708,33 @@ TEST_F(ReaderScreenTest, AClickIsEnterWhileTheMouseIsInUse) {
   load(kOneMessage);
   script().click(40, 12).key(kb::kEsc);
   EXPECT_EQ(view(), CMD_QUIT) << "no mouse in use: the click is not read";
+}
+
+TEST_F(ReaderScreenTest, TheWheelScrollsThreeRowsANotchAndIsNoClick) {
+  ms_reset();
+  reader_state.mouse_in_use = 1;
+  load(numbered_lines(40, "\\e"));
+  constexpr std::uint16_t kUp = pc::mouse::kWheelUp, kDown = pc::mouse::kWheelDown;
+  std::vector<int> rows;
+  auto look = [&] { rows.push_back(pane()->viewrow); };
+  script().mouse(40, 12, kDown).then(look);                        // one notch
+  script().mouse(40, 12, kDown).mouse(40, 12, kDown).then(look);   // two more
+  script().mouse(40, 12, kUp).then(look);
+  for (int i = 0; i < 5; ++i) script().mouse(40, 12, kUp);         // up past the top
+  script().then(look).key(kb::kEsc);
+  EXPECT_EQ(view(), CMD_QUIT) << "no notch was taken for a click (Enter)";
+  EXPECT_EQ(rows, (std::vector<int>{4, 10, 7, 1}));
+}
+
+TEST_F(ReaderScreenTest, ManyNotchesAtOnceScrollThreeRowsEach) {
+  ms_reset();
+  reader_state.mouse_in_use = 1;
+  load(numbered_lines(40, "\\e"));
+  for (int i = 0; i < 5; ++i) pc::mouse::event(40, 12, pc::mouse::kWheelDown);
+  int row = 0;
+  script().key(kb::kDown).then([&] { row = pane()->viewrow; }).key(kb::kEsc);
+  EXPECT_EQ(view(), CMD_QUIT);
+  EXPECT_EQ(row, 1 + 5 * 3 + 1) << "five notches, then Down";
 }
 
 TEST_F(ReaderScreenTest, ReplyFromTheReaderCarriesTheShownMessage) {

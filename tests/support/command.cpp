@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace testing_pc {
 
@@ -15,15 +16,16 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::files
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // Standard error goes to a file, read once the program has ended: two
+  // pipes read one after the other could each fill up and stop it.
+  std::FILE* err = std::tmpfile();
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], 1);
     const int null_in = open("/dev/null", O_RDONLY);
-    const int null_out = open("/dev/null", O_WRONLY);
     if (null_in >= 0) dup2(null_in, 0);
-    if (null_out >= 0) dup2(null_out, 2);
+    if (err) dup2(fileno(err), 2);
     if (null_in > 2) close(null_in);
-    if (null_out > 2) close(null_out);
     close(fds[0]);
     close(fds[1]);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
@@ -33,6 +35,7 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::files
   close(fds[1]);
   if (pid < 0) {
     close(fds[0]);
+    if (err) std::fclose(err);
     return r;
   }
   char buf[4096];
@@ -47,6 +50,11 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::files
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (err) {
+    std::rewind(err);
+    for (std::size_t n = 0; (n = std::fread(buf, 1, sizeof buf, err)) > 0;) r.err.append(buf, n);
+    std::fclose(err);
+  }
   return r;
 }
 

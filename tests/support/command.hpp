@@ -1,5 +1,5 @@
-// Runs a program to its end: its exit status and standard output. Its
-// standard input is /dev/null and its standard error is dropped.
+// Runs a program to its end: its exit status, standard output and standard
+// error. Its standard input is /dev/null.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -10,6 +10,7 @@ namespace testing_pc {
 struct CommandResult {
   int status = -1;  // the exit status (127: it could not run); -1 when a signal ended it
   std::string out;
+  std::string err;
 };
 
 // argv[0] is looked up in PATH; the program runs in dir (ours when empty).

@@ -40,6 +40,20 @@ std::string ReaderTest::messages(std::string_view description) {
   return packet::message_file(packet::parse_description(description));
 }
 
+ReaderTest::FirstMessage ReaderTest::first_message(std::string_view description) {
+  write_file("tidepost.msg", messages(description));
+  FirstMessage m;
+  m.file = pc::File::open("tidepost.msg", pc::File::Mode::Read);
+  if (!m.file) {
+    ADD_FAILURE() << "tidepost.msg cannot be opened";
+    return m;
+  }
+  EXPECT_EQ(read_header(*m.file, m.header), kHeaderBytes);
+  m.body.resize(m.header.body_length);
+  EXPECT_EQ(m.file->read(m.body), static_cast<long>(m.body.size()));
+  return m;
+}
+
 std::string header_title() {
   std::string t = text_at(2, 2, 76);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();

@@ -1,11 +1,15 @@
 // The reader's tests: a fresh PC and library set up as the program does it,
 // in a temporary current directory of their own.
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/file.hpp"
+#include "reader/format/msg_header.hpp"
 #include "support/pc_fixture.hpp"
 #include "support/wn_fixture.hpp"
 #include "tools/packet/packet_builder.hpp"
@@ -27,6 +31,15 @@ class ReaderTest : public WnTest {
   const std::filesystem::path& dir() const { return dir_; }
   // A message file from a packet description.
   static std::string messages(std::string_view description);
+
+  // The first message of a packet description, as the message loop has it
+  // when it shows it: tidepost.msg open just past the body.
+  struct FirstMessage {
+    std::optional<pc::File> file;
+    msg_header header{};
+    std::vector<std::uint8_t> body;
+  };
+  static FirstMessage first_message(std::string_view description);
 
  private:
   std::filesystem::path dir_;

@@ -275,6 +275,14 @@ TEST_F(DeviceTest, DriverWrappersPassTheirRegisters) {
   ms_motion(h, v);
   ms_motion(h, v);
   EXPECT_EQ(h, 0) << "motion counts since the last call";
+
+  pc::mouse::event(21, 10, pc::mouse::kWheelUp);
+  pc::mouse::event(21, 10, pc::mouse::kWheelUp);
+  EXPECT_EQ(ms_wheel(), -2);
+  EXPECT_EQ(ms_wheel(), 0) << "notches since the last call";
+  pc::mouse::event(21, 10, pc::mouse::kWheelDown);
+  pc::mouse::set_installed(false);
+  EXPECT_EQ(ms_wheel(), 0) << "no driver: no wheel";
 }
 
 }  // namespace

@@ -75,6 +75,11 @@ void ms_motion(int& horizontal, int& vertical) {
   vertical = sgn(r.dx);
 }
 
+int ms_wheel() {
+  const pc::mouse::Regs r = driver(17);
+  return r.ax == pc::mouse::kWheelAnswer ? sgn(r.cx) : 0;
+}
+
 void ms_ratio(int horizontal, int vertical) { driver(15, 0, reg(horizontal), reg(vertical)); }
 void ms_threshold(int speed) { driver(19, 0, 0, reg(speed)); }
 

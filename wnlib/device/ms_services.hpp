@@ -19,6 +19,8 @@ void ms_ylimits(int min, int max);
 void ms_graphcursor(int& hotx, int& hoty, int& mask);
 void ms_textcursor(int type, int screen_or_start, int cursor_or_end);
 void ms_motion(int& horizontal, int& vertical);
+// Wheel notches since the last call (negative up); 0 from a driver without a wheel.
+int ms_wheel();
 void ms_ratio(int horizontal, int vertical);
 void ms_threshold(int speed);
 void ms_tocell(int& x, int& y);

@@ -89,3 +89,30 @@ TEST_F(MouseDriverTest, TextPointerMasksAndAbsentDriver) {
   mouse::set_reset_answer(0x0000);
   EXPECT_EQ(call(0).ax, 0x0000);
 }
+
+TEST_F(MouseDriverTest, WheelNotchesAreCountedForFunction17AndAreNoButton) {
+  call(0);
+  for (int i = 0; i < 3; ++i) mouse::event(5, 5, mouse::kWheelDown);
+  mouse::event(5, 5, mouse::kWheelUp);
+  mouse::Regs r = call(17);
+  EXPECT_EQ(r.ax, mouse::kWheelAnswer);
+  EXPECT_EQ(static_cast<std::int16_t>(r.cx), 2);
+  EXPECT_EQ(call(17).cx, 0) << "the count resets when read";
+  EXPECT_EQ(call(3).bx, 0) << "no button is held";
+  EXPECT_EQ(call(5, 0).bx, 0) << "no press was logged";
+  EXPECT_EQ(call(6, 0).bx, 0) << "no release either";
+
+  // With the left button held a notch changes nothing of the button.
+  mouse::event(5, 5, 1);
+  mouse::event(6, 5, 1 | mouse::kWheelUp);
+  EXPECT_EQ(call(3).bx, 1);
+  EXPECT_EQ(call(5, 0).bx, 1) << "one press, the one made by the button";
+  EXPECT_EQ(static_cast<std::int16_t>(call(17).cx), -1);
+
+  // A reset drops what was not read; no driver, no answer.
+  mouse::event(6, 5, mouse::kWheelDown);
+  call(0);
+  EXPECT_EQ(call(17).cx, 0);
+  mouse::set_installed(false);
+  EXPECT_EQ(call(17).ax, 17);
+}

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/mouse.hpp"
+
 namespace {
 
 using pc::InputDecoder;
@@ -145,8 +147,8 @@ TEST(InputDecoder, UnknownAndBrokenSequencesAreSwallowed) {
       "\x1b[I",          // focus in
       "\x1b[200~",       // paste start
       "\x1b[[Z",
-      "\x1b[<64;10;5M",  // wheel up
-      "\x1b[<65;10;5M",  // wheel down
+      "\x1b[<66;10;5M",  // the wheel tilted left: no PC code
+      "\x1b[<67;10;5M",  // and right
       "\x1bOX",          // keypad =
       "\x1b\x01",        // Alt+Ctrl+A
   };
@@ -228,10 +230,46 @@ TEST(InputDecoder, SgrMouseKeepsButtonState) {
     EXPECT_EQ(ev[0].row, s.row) << s.bytes + 1;
     EXPECT_EQ(ev[0].buttons, s.buttons) << s.bytes + 1;
   }
-  // Wheel reports leave the state alone and give nothing.
+  // A zero coordinate is invalid: no event, the state as it was.
   std::vector<InputEvent> ev;
-  d.feed("\x1b[<64;3;3M\x1b[<0;0;3M", ev);  // wheel; a zero coordinate is invalid
+  d.feed("\x1b[<0;0;3M\x1b[<64;3;0M", ev);
   EXPECT_TRUE(ev.empty());
+  d.feed("\x1b[<35;3;3M", ev);
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0].buttons, 0);
+}
+
+TEST(InputDecoder, WheelNotchesBesideTheButtonsHeld) {
+  constexpr std::uint16_t kUp = pc::mouse::kWheelUp, kDown = pc::mouse::kWheelDown;
+  struct Case {
+    const char* what;
+    const char* bytes;
+    int events;
+    std::uint16_t buttons;  // of the last event
+    int col, row;
+  } cases[] = {
+      {"SGR up", "\x1b[<64;11;6M", 1, kUp, 10, 5},
+      {"SGR down", "\x1b[<65;11;6M", 1, kDown, 10, 5},
+      {"with Shift, Alt and Ctrl", "\x1b[<93;2;3M", 1, kDown, 1, 2},
+      {"a release of the wheel is none", "\x1b[<64;11;6m", 0, 0, 0, 0},
+      {"left held, then a notch: left stays held", "\x1b[<0;5;5M\x1b[<65;5;5M", 2, 1 | kDown, 4, 4},
+      {"a notch does not hold: motion after it holds nothing",
+       "\x1b[<64;5;5M\x1b[<35;6;5M", 2, 0, 5, 4},
+      {"X10 up", "\x1b[M`%&", 1, kUp, 4, 5},
+      {"X10 down", "\x1b[Ma!!", 1, kDown, 0, 0},
+      {"three notches, three events", "\x1b[<65;1;1M\x1b[<65;1;1M\x1b[<65;1;1M", 3, kDown, 0, 0},
+  };
+  for (const Case& c : cases) {
+    InputDecoder d;
+    std::vector<InputEvent> ev;
+    d.feed(c.bytes, ev);
+    ASSERT_EQ(static_cast<int>(ev.size()), c.events) << c.what;
+    if (ev.empty()) continue;
+    for (const InputEvent& e : ev) EXPECT_EQ(e.kind, InputEvent::Mouse) << c.what;
+    EXPECT_EQ(ev.back().buttons, c.buttons) << c.what;
+    EXPECT_EQ(ev.back().col, c.col) << c.what;
+    EXPECT_EQ(ev.back().row, c.row) << c.what;
+  }
 }
 
 TEST(InputDecoder, X10MouseReportIsNotTakenForKeys) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/format_fixture.hpp"
+#include "support/python.hpp"
 
 namespace fs = std::filesystem;
 
@@ -197,8 +198,7 @@ class ScratchDir {
 
 // What Python's mailbox module reads from an mbox file, one line a field.
 std::string python_reads(const fs::path& mbox) {
-  const fs::path script = mbox.parent_path() / "read.py";
-  std::ofstream(script) << R"(import email.header, email.utils, mailbox, sys
+  constexpr const char* kScript = R"(import email.header, email.utils, mailbox, sys
 def text(v):
     return str(email.header.make_header(email.header.decode_header(v)))
 box = mailbox.mbox(sys.argv[1], create=False)
@@ -214,22 +214,11 @@ for m in messages:
     print('Charset:', m.get_content_charset())
     print('Body:', repr(m.get_payload(decode=True).decode('utf-8')))
 )";
-  const std::string cmd =
-      "PYTHONIOENCODING=utf-8 python3 '" + script.string() + "' '" + mbox.string() + "' 2>&1";
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
+  return testing_pc::run_python(mbox.parent_path() / "read.py", kScript, {mbox.string()});
 }
 
 TEST(MboxExport, PythonsMailboxReadsItBack) {
-  if (std::system("python3 -c 'import mailbox' >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "python3 is not here";
-  }
+  if (!testing_pc::python_has("mailbox")) GTEST_SKIP() << "python3 is not here";
   const std::string body1 =
       "The Sysop\r\n12/31/91 09:00\r\nWelcome, caller!\r\n\x03" "5Colour\x03" "0 \xC9\xCD\xBB\r\n";
   const std::string body2 =

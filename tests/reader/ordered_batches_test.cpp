@@ -1,0 +1,80 @@
+// Batches made on worker threads come out in order, never too far ahead of
+// the one taken, and a failure of one stops the rest and reaches the caller.
+#include "reader/ordered_batches.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(OrderedBatches, TakenInOrderWhateverOrderTheyAreMadeIn) {
+  for (unsigned workers : {1u, 2u, 8u}) {
+    std::string taken;
+    in_order(
+        40, workers, 4,
+        [](std::size_t i) {
+          // Later batches are quicker: they finish first.
+          std::this_thread::sleep_for(std::chrono::microseconds((40 - i) * 50));
+          return std::to_string(i) + ",";
+        },
+        [&](std::string& text) { taken += text; });
+    std::string want;
+    for (int i = 0; i < 40; ++i) want += std::to_string(i) + ",";
+    EXPECT_EQ(taken, want) << workers << " workers";
+  }
+}
+
+TEST(OrderedBatches, NeverMoreThanAheadPastTheOneTaken) {
+  std::atomic<std::size_t> taken{0}, furthest{0};
+  in_order(
+      100, 6, 3,
+      [&](std::size_t i) {
+        const std::size_t past = i - taken.load();
+        std::size_t seen = furthest.load();
+        while (past > seen && !furthest.compare_exchange_weak(seen, past)) {
+        }
+        return std::string(1, 'x');
+      },
+      [&](std::string&) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ++taken;
+      });
+  EXPECT_EQ(taken.load(), 100u);
+  EXPECT_LE(furthest.load(), 3u);
+}
+
+TEST(OrderedBatches, AFailureStopsTheRestAndIsThrownHere) {
+  for (unsigned workers : {1u, 4u}) {
+    std::atomic<int> made{0};
+    std::vector<std::string> taken;
+    const auto make = [&](std::size_t i) {
+      ++made;
+      if (i == 5) throw std::runtime_error("batch 5");
+      return std::to_string(i);
+    };
+    EXPECT_THROW(in_order(1000, workers, 4, make, [&](std::string& t) { taken.push_back(t); }),
+                 std::runtime_error);
+    EXPECT_LE(taken.size(), 5u) << "nothing from the failed batch on";
+    EXPECT_LT(made.load(), 20) << workers << " workers stopped early";
+  }
+  EXPECT_THROW(in_order(10, 3, 2, [](std::size_t i) { return std::to_string(i); },
+                        [](std::string& t) {
+                          if (t == "2") throw std::logic_error("take");
+                        }),
+               std::logic_error);
+}
+
+TEST(OrderedBatches, NoBatches) {
+  bool called = false;
+  in_order(0, 4, 2, [&](std::size_t) { called = true; return std::string(); },
+           [&](std::string&) { called = true; });
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
