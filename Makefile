@@ -6,7 +6,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DQUILLPAK_WERROR=ON
 endif
 
-.PHONY: all setup configure build test demo bench bench-peer install package sanitize fuzz fuzz-smoke clean
+.PHONY: all setup configure build test demo bench bench-peer install package sanitize fuzz fuzz-smoke fuzz-long clean
 
 all: build
 
@@ -79,10 +79,12 @@ sanitize:
 
 # libFuzzer targets (clang): fuzz/. fuzz-smoke runs each one briefly on its
 # seed corpus (tests/corpus/TARGET): FUZZ_SECONDS or FUZZ_RUNS, whichever
-# comes first.
+# comes first. fuzz-long runs them all in FUZZ_SECONDS (1200 unless given),
+# one after another for an equal share each, on FUZZ_WORKERS processes.
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_RUNS    ?= 200000
+FUZZ_WORKERS ?= 8
 
 fuzz:
 	@scripts/setup fuzz
@@ -92,6 +94,9 @@ fuzz:
 
 fuzz-smoke: fuzz
 	@fuzz/smoke $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_RUNS)
+
+fuzz-long: fuzz
+	@fuzz/long $(FUZZ_BUILD) $(if $(filter file,$(origin FUZZ_SECONDS)),1200,$(FUZZ_SECONDS)) $(FUZZ_WORKERS)
 
 clean:
 	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)

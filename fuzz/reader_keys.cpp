@@ -1,6 +1,7 @@
 #include "fuzz/reader_keys.hpp"
 
 #include "platform/pc/keyboard.hpp"
+#include "reader/reply_list.hpp"
 
 namespace fuzz {
 namespace {
@@ -31,6 +32,7 @@ constexpr Step kReaderSteps[] = {
     {0, 40, 12}, {0, 10, 14},                                   // clicks
     {kb::kUpperS}, {kb::kMainPlus}, {kb::kMainMinus},           // save; + and - as the keypad's
     {kb::kSlash}, {kb::kLowerN}, {kb::kUpperN},                 // search, again, backward
+    {reply_keys::kUpperR}, {reply_keys::kLowerE}, {reply_keys::kLowerK},  // the reply list
 };
 
 constexpr Step kExtendedSteps[] = {

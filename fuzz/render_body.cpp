@@ -1,10 +1,14 @@
-// A body rendered into the message window and to the console.
+// A body rendered into the message window, into one that keeps half its
+// rows both with the rows that scroll off stepped over and written, and to
+// the console.
 //
 // Input: a byte for the console's first body index (the window starts as
 // the reader's does), a flags byte (bit 0: plain mode), then the body.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "fuzz/fresh_pc.hpp"
 #include "platform/pc/console.hpp"
@@ -43,6 +47,44 @@ void render_into_window(const msg_header& h, std::span<const std::uint8_t> body)
   wn_delw(w);
 }
 
+// The window after a render into a fresh one of `rows` rows.
+struct Window {
+  std::vector<vs_cell> cells;
+  int col, row, lines;
+  std::int64_t pos;
+};
+
+Window rendered(const msg_header& h, std::span<const std::uint8_t> body, int rows, ScrolledOff how) {
+  const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
+  if (w == NO_WINDOW || !wn_valid(w)) std::abort();
+  wn_openw(w);
+  Window got{};
+  reader_state.body_pos = static_cast<std::int64_t>(body_parts(body).text_start);
+  render_body(w, h, RENDER_WINDOW, body, got.lines, how);
+  const wn_tile* t = wn_table[w]->tiles[0];
+  got.cells.assign(t->cells, t->cells + static_cast<std::size_t>(rows) * 80);
+  got.col = t->curcol;
+  got.row = t->currow;
+  got.pos = reader_state.body_pos;
+  wn_closew(w);
+  wn_delw(w);
+  return got;
+}
+
+// Into a window that keeps half the body's rows: the rows that scroll off
+// are stepped over, and the window ends as writing every byte leaves it.
+void render_both_ways(const msg_header& h, std::span<const std::uint8_t> body) {
+  BodyCursor end(body, body_parts(body).text_start);
+  while (!end.at_end()) end.step();
+  const auto rows = static_cast<int>(end.row() / 2 + 1);
+  const Window skipped = rendered(h, body, rows, ScrolledOff::skipped);
+  const Window written = rendered(h, body, rows, ScrolledOff::written);
+  const auto same = [](vs_cell a, vs_cell b) { return a.ch == b.ch && a.attr == b.attr; };
+  if (!std::equal(skipped.cells.begin(), skipped.cells.end(), written.cells.begin(), same)) std::abort();
+  if (skipped.col != written.col || skipped.row != written.row) std::abort();
+  if (skipped.lines != written.lines || skipped.pos != written.pos) std::abort();
+}
+
 void render_to_console(const msg_header& h, std::span<const std::uint8_t> body,
                        std::int64_t start) {
   const std::uint64_t escapes_before = pc::console::escapes_written();
@@ -67,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   msg_header h{};
   h.body_length = static_cast<std::uint32_t>(body.size());
   render_into_window(h, body);
+  render_both_ways(h, body);
   render_to_console(h, body, start);
   return 0;
 }

@@ -1,8 +1,11 @@
 // Body rendering: into the message window or to the console.
 #include "reader/body.hpp"
 
+#include <algorithm>
+
 #include "platform/pc/console.hpp"
 #include "reader/escapes.hpp"
+#include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/long_step.hpp"
 #include "reader/reader_state.hpp"
@@ -68,17 +71,98 @@ void colour_code(const BodyBytes& b, std::int64_t i) {
   print_colour_code(code, 0);
 }
 
+// The long-step checks: one at every kStopCheckBytes-th step of the
+// rendering (a colour code and its digit are one step), whether the steps
+// are written or stepped over.
+class StopChecks {
+ public:
+  bool due() {
+    if (++since_ <= kStopCheckBytes) return false;
+    since_ = 1;
+    return true;
+  }
+
+ private:
+  std::int64_t since_ = 0;
+};
+
+// Rows that scroll off are not written.
+//
+// Of a body with more rows than the window keeps, only the last vsrows rows
+// are left when it ends. The bytes up to the last row that goes are stepped
+// over by the window's cursor (BodyCursor: its line feeds, wraps at 80, tabs
+// and centring are the window's), the window's cursor is placed where
+// writing them would have left it, and the rest is written as ever. Every
+// cell of those bytes lies in a row that scrolls off, so the window ends with
+// the same cells; line_count counts their line feeds, and the checks for
+// Esc and Ctrl-C fall on the same steps. Stopped there, the window keeps
+// what it had, cursor placed (the reader closes it); a frame shown while
+// they are stepped over shows the window without them.
+//
+// No state crosses from the bytes stepped over to the text after them, so
+// nothing is interpreted and nothing falls back: in the window a colour code
+// is dropped (every cell is written 15 on 0) and ESC is one more glyph (the
+// library reads no sequence in it), so no attribute, cut sequence or moved
+// cursor can come from them.
+//
+// Only for the active window of 80 columns (the reader's message window),
+// whose cells go straight to the screen: a window beneath others shows its
+// cells by other roads (the active window's save-under, repaints) and keeps
+// every byte written, and other widths wrap elsewhere.
+bool skips_rows(int window) {
+  return wn_validtile(window, 0) && window == wn_active &&
+         wn_table[window]->tiles[0]->vscols == kWindowColumns;
+}
+
+// The window's cursor where the bytes before `at` left it. The scrolls they
+// made are not made: a cursor past the window's last row is as many rows
+// from the body's end as the window has, so the rows written after it
+// scroll every row there is now off anyway.
+void place(int window, const wn_tile& tile, const BodyCursor& at) {
+  vs_locatecur(window, 0, at.col(), static_cast<int>(std::min<long>(at.row(), tile.vsrows)));
+}
+
+// Steps over the bytes from body_pos whose rows all scroll off (above),
+// counting their line feeds. False when a check on the way was stopped.
+bool skip_rows(int window, std::span<const std::uint8_t> body, StopChecks& checks,
+               int& line_count) {
+  const wn_tile& tile = *wn_table[window]->tiles[0];
+  const auto from = static_cast<std::size_t>(reader_state.body_pos);
+  // A step moves the cursor down one row at most.
+  if (tile.currow + static_cast<long>(body.size() - from) <= tile.vsrows) return true;
+  BodyCursor end(body, from, tile.currow, tile.curcol);
+  while (!end.at_end()) end.step();
+  const long last_lost = end.row() - tile.vsrows;
+  BodyCursor at(body, from, tile.currow, tile.curcol);
+  bool stopped = false;
+  // The cursor gets to last_lost before the end: the end lies vsrows rows further.
+  while (at.row() < last_lost) {
+    if (checks.due() && long_step_stopped()) {
+      stopped = true;
+      break;
+    }
+    at.step();
+  }
+  place(window, tile, at);
+  line_count += static_cast<int>(at.line_feeds());
+  reader_state.body_pos = static_cast<std::int64_t>(at.index());
+  return !stopped;
+}
+
 }  // namespace
 
 bool render_body(int window, const msg_header&, int mode, std::span<const std::uint8_t> bytes,
-                 int& line_count) {
+                 int& line_count, ScrolledOff scrolled_off) {
   const BodyBytes b{bytes};
   std::int64_t& pos = reader_state.body_pos;
+  StopChecks checks;
+  if (mode == RENDER_WINDOW && scrolled_off == ScrolledOff::skipped && pos >= 0 &&
+      pos < b.size() && skips_rows(window)) {
+    if (!skip_rows(window, bytes, checks, line_count)) return false;
+  }
   WindowText text(window);
-  std::int64_t since_check = 0;
   while (pos >= 0 && pos < b.size()) {
-    if (++since_check > kStopCheckBytes) {
-      since_check = 1;
+    if (checks.due()) {
       text.flush();  // what is shown is what was rendered
       if (long_step_stopped()) return false;
     }

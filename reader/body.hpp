@@ -14,5 +14,11 @@ enum : int { RENDER_CONSOLE = 0, RENDER_WINDOW = 1 };
 // shows what it wrote and looks for Esc or Ctrl-C (long_step_stopped):
 // false when it was stopped there, body_pos on the first byte not rendered.
 constexpr std::int64_t kStopCheckBytes = 64 * 1024;
+
+// A body with more rows than the message window keeps: the lines that
+// scroll off by the end are stepped over, not written (the window ends with
+// the same cells, cursor, line count and body_pos), or every byte is written.
+enum class ScrolledOff { skipped, written };
+
 bool render_body(int window, const msg_header& h, int mode, std::span<const std::uint8_t> body,
-                 int& line_count);
+                 int& line_count, ScrolledOff scrolled_off = ScrolledOff::skipped);

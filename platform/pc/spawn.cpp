@@ -17,6 +17,8 @@
 namespace pc::spawn {
 namespace {
 
+Runner runner = nullptr;
+
 // The errno a child sent before it gave up, 0 when its exec closed the pipe.
 int exec_failure(int fd) {
   int why = 0;
@@ -50,7 +52,8 @@ Result run(const char* file, const std::vector<std::string>& argv, bool search_p
   if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
 
   Result r;
-  const pid_t pid = fork();
+  const pid_t pid = runner ? -1 : fork();  // no child when a runner stands in
+  if (runner) r = runner(file, argv);
   if (pid == 0) {
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
@@ -122,6 +125,8 @@ std::string_view first_word(std::string_view command) {
 }
 
 }  // namespace
+
+void set_runner(Runner r) { runner = r; }
 
 std::string editor_form(const std::string& command) {
   const std::string_view word = first_word(command);

@@ -30,4 +30,10 @@ Result editor(const std::string& command);
 // argv[0] is passed as given; path is searched on PATH when it has no '/'.
 Result program(const std::string& path, const std::vector<std::string>& argv);
 
+// Fuzzing only: a runner called in place of fork, exec and wait, with the
+// file and argument list the child would get (the terminal is still handed
+// over and taken back around it); nullptr puts the real one back.
+using Runner = Result (*)(const std::string& file, const std::vector<std::string>& argv);
+void set_runner(Runner runner);
+
 }  // namespace pc::spawn

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/pc/wait.hpp"
 
@@ -56,10 +57,14 @@ std::uint8_t* cell_at(std::uint8_t page, int row, int col) {
   return page_cells(page).data() + cell_offset(row, col);
 }
 
+// Blank cells: one written, then copied over the rest in doubling runs.
 void blank(std::span<std::uint8_t> cells, std::uint8_t attr) {
-  for (std::size_t i = 0; i + 1 < cells.size(); i += 2) {
-    cells[i] = ' ';
-    cells[i + 1] = attr;
+  const std::size_t n = cells.size() & ~std::size_t{1};
+  if (n == 0) return;
+  cells[0] = ' ';
+  cells[1] = attr;
+  for (std::size_t done = 2; done < n; done *= 2) {
+    std::memcpy(cells.data() + done, cells.data(), std::min(done, n - done));
   }
 }
 

@@ -101,6 +101,13 @@ Capabilities capabilities_for(const char* term, int fd) {
   if (caps.cnorm.empty()) caps.cnorm = "\x1b[?25h";
   // The Linux console's F1 is ESC [ [ A; its keypad then has its own keys.
   caps.linux_keypad = capability("kf1", have) == "\x1b[[A";
+  // Everything is copied out: the entry is let go, so that each read does
+  // not keep one more.
+  if (have) {
+    TERMINAL* const entry = cur_term;
+    set_curterm(nullptr);
+    del_curterm(entry);
+  }
   return caps;
 }
 

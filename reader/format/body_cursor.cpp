@@ -34,6 +34,7 @@ void BodyCursor::step() {
     case BodyByte::line_feed:
       ++row_;
       col_ = 1;
+      ++line_feeds_;
       break;
     case BodyByte::tab:
       do advance(1);

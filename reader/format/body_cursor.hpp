@@ -42,18 +42,23 @@ inline bool is_text(BodyByte b) {
 // leaves of 80 columns, a colour code and its digit counting nothing.
 int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark);
 
-// The window's cursor over a body from byte `from`, row and column from 1:
-// line feeds, an eager wrap after column 80, tabs, centring spaces; a colour
-// code and its digit move nothing.
+// The window's cursor over a body from byte `from`, row and column from 1
+// (or from where the window's cursor stands): line feeds, an eager wrap
+// after column 80, tabs, centring spaces; a colour code and its digit move
+// nothing.
 class BodyCursor {
  public:
   BodyCursor(std::span<const std::uint8_t> body, std::size_t from) : body_(body), at_(from) {}
+  BodyCursor(std::span<const std::uint8_t> body, std::size_t from, long row, int col)
+      : body_(body), at_(from), row_(row), col_(col) {}
 
   bool at_end() const { return at_ >= body_.size(); }
   // The next byte to render.
   std::size_t index() const { return at_; }
   long row() const { return row_; }
   int col() const { return col_; }
+  // The line feeds rendered so far (the ones the window writes).
+  long line_feeds() const { return line_feeds_; }
 
   // Renders the byte at index(): one byte, or a colour code and its digit.
   void step();
@@ -65,6 +70,7 @@ class BodyCursor {
   std::size_t at_;
   long row_ = 1;
   int col_ = 1;
+  long line_feeds_ = 0;
 };
 
 // Where the parts of a body lie: the sender's line from byte 0 to

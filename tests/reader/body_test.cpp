@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/pc/console.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "reader/format/body_cursor.hpp"
@@ -188,6 +193,216 @@ TEST_F(BodyTest, WindowTextInRunsIsWhatOneCallPerByteWrote) {
   }
   wn_delw(runs);
   wn_delw(bytes);
+}
+
+
+// A body with more rows than the window keeps: the rows that scroll off are
+// stepped over, and the window ends as writing every byte leaves it.
+class ScrolledOffTest : public ReaderTest {
+ protected:
+  struct Start {
+    std::int64_t pos = 0;  // body_pos
+    bool filled = false;   // every cell 'P' in yellow on blue beforehand
+    int col = 1, row = 1;  // the window's cursor
+  };
+  struct Result {
+    bool whole = false;
+    std::int64_t pos = 0;
+    int lines = 0, col = 0, row = 0;
+    std::vector<vs_cell> cells;
+    std::string screen;
+    std::vector<std::uint16_t> left;  // keys still queued
+  };
+
+  // The body into a fresh, open message window of `rows` rows.
+  static Result render(const std::string& body, int rows, const Start& start, ScrolledOff how,
+                       const std::vector<std::uint16_t>& typed = {}) {
+    const int w = wn_createw(rows, 80, 1, 7, 1, 1, std::min(rows, 16), 80, 0, 5, nullptr, nullptr);
+    wn_openw(w);
+    wn_tile* t = wn_table[w]->tiles[0];
+    if (start.filled) {
+      for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= 80; ++c) vs_putc(w, 0, c, r, 14, 1, 'P');
+      }
+    }
+    vs_locatecur(w, 0, start.col, start.row);
+    for (const std::uint16_t k : typed) pc::keyboard::push(k);
+    Result r;
+    reader_state.body_pos = start.pos;
+    r.whole = render_body(w, msg_header{}, RENDER_WINDOW, bytes_of(body), r.lines, how);
+    while (pc::keyboard::has_key()) r.left.push_back(pc::keyboard::read());
+    r.pos = reader_state.body_pos;
+    r.col = t->curcol;
+    r.row = t->currow;
+    r.cells.assign(t->cells, t->cells + static_cast<std::size_t>(rows) * 80);
+    r.screen = screen_bytes();
+    wn_closew(w);
+    wn_delw(w);
+    return r;
+  }
+
+  // Where two windows' cells first differ, or "".
+  static std::string first_difference(const Result& a, const Result& b) {
+    const auto d = std::mismatch(a.cells.begin(), a.cells.end(), b.cells.begin(), b.cells.end(),
+                                 [](vs_cell x, vs_cell y) { return x.ch == y.ch && x.attr == y.attr; });
+    if (d.first == a.cells.end()) return "";
+    const auto i = d.first - a.cells.begin();
+    return "row " + std::to_string(i / 80 + 1) + " column " + std::to_string(i % 80 + 1) + ": " +
+           std::to_string(d.first->ch) + "/" + std::to_string(d.first->attr) + " against " +
+           std::to_string(d.second->ch) + "/" + std::to_string(d.second->attr);
+  }
+
+  // Both ways give the same window; false when they did not.
+  static bool same_window(const std::string& body, int rows, const Start& start,
+                          const std::string& label) {
+    const Result want = render(body, rows, start, ScrolledOff::written);
+    const Result got = render(body, rows, start, ScrolledOff::skipped);
+    const std::string where = label + ", " + std::to_string(rows) + " rows";
+    EXPECT_EQ(got.whole, want.whole) << where;
+    EXPECT_EQ(got.pos, want.pos) << where;
+    EXPECT_EQ(got.lines, want.lines) << where;
+    EXPECT_EQ(got.col, want.col) << where;
+    EXPECT_EQ(got.row, want.row) << where;
+    EXPECT_EQ(first_difference(got, want), "") << where;
+    EXPECT_TRUE(got.screen == want.screen) << where << ": the screen differs";
+    return !::testing::Test::HasFailure();
+  }
+
+  // The rows the body takes from the window's cursor.
+  static long rows_of(const std::string& body, const Start& start) {
+    BodyCursor c(bytes_of(body), static_cast<std::size_t>(start.pos), start.row, start.col);
+    while (!c.at_end()) c.step();
+    return c.row();
+  }
+};
+
+std::string lines_of(int n, std::string (*line)(int)) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += line(i);
+  return s;
+}
+
+TEST_F(ScrolledOffTest, TheWindowEndsAsWritingEveryByteLeavesIt) {
+  // Each body is rendered into windows of every height from 1 row to one
+  // more than it takes, so that the first row kept falls on each of its
+  // rows in turn: on either side of each colour code, sequence, tab,
+  // centring mark and wrap.
+  const std::string head = "Sender\r\n01-02-91\r\n";
+  struct Case {
+    const char* label;
+    std::string body;
+    Start start;
+  } cases[] = {
+      {"bare LF lines", lines_of(30, [](int i) { return "bare " + std::to_string(i) + "X\n"; }), {}},
+      {"CR LF lines", lines_of(30, [](int i) { return "line " + std::to_string(i) + "\r\n"; }), {}},
+      {"empty lines, runs of LF, lone CRs",
+       lines_of(12, [](int i) { return std::string(static_cast<std::size_t>(i % 4), '\n') + "\r\n\ra\r\n\n"; }), {}},
+      {"long lines that wrap, 79, 80 and 81 columns",
+       lines_of(14, [](int i) { return std::string(static_cast<std::size_t>(i * 37 % 300 + 79 * (i % 3 == 1)), 'a' + static_cast<char>(i)) + "\r\n"; }) +
+           std::string(80, 'w') + "\r\n" + std::string(81, 'v') + "\n", {}},
+      {"tabs, one after 79 columns and past the edge",
+       lines_of(10, [](int i) { return std::string(static_cast<std::size_t>(i), 't') + std::string(static_cast<std::size_t>(i % 10), '\t') + "x\r\n"; }) +
+           std::string(79, 'y') + "\tz\r\n" + std::string(25, '\t') + "end", {}},
+      {"colour codes, at the edge, before a line end and their digit a CR",
+       lines_of(16, [](int i) { return std::string(static_cast<std::size_t>(i * 11 % 85), 'c') + "\x03" + std::to_string(i % 9) + "col\x03" "\r\n"; }) +
+           "\x03\r" + std::string(79, 'e') + "\x03" "5ab\r\n", {}},
+      {"ANSI sequences, cut by every row",
+       lines_of(16, [](int i) { return std::string(static_cast<std::size_t>(i * 13 % 90), 's') + "\x1b[1;3" + std::to_string(i % 8) + "mred\x1b[0m\x1b[" + "\r\n"; }), {}},
+      {"centring marks, one that wraps",
+       lines_of(10, [](int i) { return "\x02" + std::string(static_cast<std::size_t>(i * 9), 'm') + "\r\n"; }) +
+           std::string(70, 'k') + "\x02" "short\r\n" + "\x02\x03" "1" + std::string(78, 'y') + "\r\n", {}},
+      {"NUL, byte 1 and backspace", lines_of(20, [](int i) { return std::string("n\0\x01\b", 4) + std::to_string(i) + "\r\n"; }), {}},
+      {"a colour code at the very end", lines_of(20, [](int i) { return std::to_string(i) + "\r\n"; }) + "x\x03", {}},
+      {"from the date line's end", head + lines_of(20, [](int i) { return std::to_string(i) + "\r\n"; }), {.pos = 16}},
+      {"over the window's own cells, from its cursor",
+       lines_of(20, [](int i) { return std::string(static_cast<std::size_t>(i % 5), 'o') + "\r\n"; }),
+       {.filled = true, .col = 37, .row = 1}},
+      {"from a cursor at the last column",
+       lines_of(20, [](int i) { return std::string(static_cast<std::size_t>(i % 3), 'q') + "\t\r\n"; }),
+       {.col = 80, .row = 1}},
+  };
+  for (const Case& c : cases) {
+    const long rows = rows_of(c.body, c.start);
+    ASSERT_GT(rows, 12) << c.label;
+    for (int v = 1; v <= rows + 1; ++v) {
+      if (c.start.row > v) continue;
+      if (!same_window(c.body, v, c.start, c.label)) return;
+    }
+  }
+}
+
+TEST_F(ScrolledOffTest, BodiesOfAnyBytes) {
+  std::mt19937 rng(29);
+  const std::string alphabet = std::string("ab \t\r\n\x01\x02\x03\b\x1b\0", 12);
+  for (int n = 0; n < 150; ++n) {
+    std::string body(rng() % 900, ' ');
+    for (char& c : body) c = alphabet[rng() % alphabet.size()];
+    const long rows = rows_of(body, {});
+    for (const int v : {1, 2, static_cast<int>(rows / 2) + 1, static_cast<int>(rows) - 1}) {
+      if (v >= 1 && !same_window(body, v, {}, testing::PrintToString(body))) return;
+    }
+  }
+}
+
+TEST_F(ScrolledOffTest, BodiesAtTheMessageWindowsRows) {
+  // The reader's largest window: bodies that just fit, and one and two rows more.
+  const auto blank_lines = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\r\n";
+    return s;
+  };
+  struct Case {
+    const char* label;
+    std::string body;
+    long rows;
+  } cases[] = {
+      {"65,535 rows", blank_lines(kMaxBodyRows - 1) + "last", kMaxBodyRows},
+      {"65,536 rows", blank_lines(kMaxBodyRows) + "last", kMaxBodyRows + 1},
+      {"65,536 rows, the last one a wrap's", "first\r\n" + blank_lines(kMaxBodyRows - 2) + std::string(80, 'w'),
+       kMaxBodyRows + 1},
+      {"65,537 rows of bare LF", "first\r\n" + lines_of(kMaxBodyRows, [](int) { return std::string("xX\n"); }) + "last",
+       kMaxBodyRows + 2},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(rows_of(c.body, {}), c.rows) << c.label;
+    if (!same_window(c.body, kMaxBodyRows, {}, c.label)) return;
+  }
+}
+
+// The checks for Esc and Ctrl-C fall on the same bytes, whether they fall
+// among the rows stepped over or the rows written.
+TEST_F(ScrolledOffTest, StoppedOnTheSameByte) {
+  namespace kb = pc::keyboard;
+  const std::string lines = lines_of(40000, [](int i) { return "line " + std::to_string(i % 10) + "\r\n"; });
+  const std::string colours = lines_of(30000, [](int i) { return "\x03" + std::to_string(i % 9) + "ab\r\n"; });
+  struct Case {
+    const char* label;
+    const std::string& body;
+    int rows;
+    std::vector<std::uint16_t> typed;
+    bool stopped_stepping;  // the first check falls among the rows stepped over
+  } cases[] = {
+      {"Esc among the rows stepped over", lines, 100, {kb::kEsc}, true},
+      {"Ctrl-C among colour codes stepped over", colours, 100, {kb::kDown, kb::kCtrlC}, true},
+      {"Esc among the rows written", lines, 36000, {kb::kEsc}, false},
+      {"other keys", lines, 100, {kb::kDown}, false},
+  };
+  for (const Case& c : cases) {
+    const Result want = render(c.body, c.rows, {}, ScrolledOff::written, c.typed);
+    const Result got = render(c.body, c.rows, {}, ScrolledOff::skipped, c.typed);
+    EXPECT_EQ(got.whole, want.whole) << c.label;
+    EXPECT_EQ(got.pos, want.pos) << c.label;
+    EXPECT_EQ(got.lines, want.lines) << c.label;
+    EXPECT_EQ(got.col, want.col) << c.label;
+    EXPECT_EQ(got.row, want.row) << c.label;
+    EXPECT_EQ(got.left, want.left) << c.label;
+    if (!c.stopped_stepping) continue;
+    EXPECT_LT(got.pos, static_cast<std::int64_t>(c.body.size()) / 2) << c.label;
+    // What was stepped over was not written: the window has none of it.
+    const auto letter = [](vs_cell x) { return x.ch == 'l' || x.ch == 'a'; };
+    EXPECT_TRUE(std::any_of(want.cells.begin(), want.cells.end(), letter)) << c.label;
+    EXPECT_FALSE(std::any_of(got.cells.begin(), got.cells.end(), letter)) << c.label;
+  }
 }
 
 }  // namespace

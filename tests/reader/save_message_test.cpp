@@ -71,13 +71,13 @@ class SaveMessageTest : public ReaderTest {
     EXPECT_TRUE(script().exhausted()) << "keys left over";
     script().clear();
   }
-  // S, the field emptied by backspaces, then `name` and Enter; the notice.
-  std::string save_as(const std::string& name, int backspaces = 8) {
-    std::string notice;
+  // S, the field emptied by backspaces, then `name` and Enter; the notice
+  // goes in notice_ once the keys have run (view()).
+  void save_as(const std::string& name, int backspaces = 8) {
+    notice_.clear();
     script().key(kb::kUpperS);
     for (int i = 0; i < backspaces; ++i) script().key(kb::kBackspace);
-    script().text(name).key(kb::kEnter).then([&] { notice = trimmed_row(12); }).key(kb::kSpace);
-    return notice;
+    script().text(name).key(kb::kEnter).then([this] { notice_ = trimmed_row(12); }).key(kb::kSpace);
   }
 
   EnvGuard charset_{"QUILLPAK_CHARSET", std::nullopt};
@@ -85,6 +85,7 @@ class SaveMessageTest : public ReaderTest {
   fs::path packets_;
   FirstMessage message_;
   char name_line_[kTextBuffer] = {};
+  std::string notice_;
 };
 
 TEST_F(SaveMessageTest, TheBoxOffersThePacketsNameThenAppends) {
@@ -190,8 +191,9 @@ TEST_F(SaveMessageTest, FilesThatCannotTakeTheTextAreLeftAsTheyWere) {
       {"gone/x.txt", "NOT SAVED, No such file or directory: "},
   };
   for (const Case& c : cases) {
-    const std::string notice = save_as(c.name);
+    save_as(c.name);
     view();
+    const std::string notice = notice_;
     EXPECT_NE(notice.find(std::string(" ") + c.why), std::string::npos) << notice;
     EXPECT_NE(notice.find(std::string("/") + c.name + " "), std::string::npos) << notice;
   }
@@ -224,8 +226,9 @@ TEST_F(SaveMessageTest, AFullDiskCutsTheFileBack) {
 TEST_F(SaveMessageTest, AnUnwritableDirectory) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   fs::permissions(packets_, fs::perms::owner_read | fs::perms::owner_exec);
-  const std::string notice = save_as("", 0);
+  save_as("", 0);
   view();
+  const std::string notice = notice_;
   fs::permissions(packets_, fs::perms::owner_all);
   EXPECT_NE(notice.find("NOT SAVED, Permission denied: "), std::string::npos) << notice;
   EXPECT_EQ(listing(packets_), std::vector<std::string>{});
@@ -245,8 +248,9 @@ TEST_F(SaveMessageTest, ALongPathIsShortenedInItsMiddle) {
   const fs::path deep = packets_ / std::string(60, 'd') / std::string(60, 'e');
   fs::create_directories(deep);
   reader_state.rsp_path = (deep / "MAIL.rsp").string();
-  const std::string notice = save_as("", 0);
+  save_as("", 0);
   view();
+  const std::string notice = notice_;
   EXPECT_TRUE(fs::exists(deep / "MAIL.txt"));
   // Frame, a blank column, a blank, then the text as wide as the box holds.
   EXPECT_EQ(notice.find(" MESSAGE SAVED TO " + packets_.string().substr(0, 10)), 1u) << notice;
