@@ -5,6 +5,7 @@
 //   BM_Bytes/pgdn     the window a page on
 //   BM_Bytes/repaint  the whole screen again (curses: clearok)
 //   BM_Bytes/menu     a menu bar whose highlight moves item by item
+//   BM_Bytes/next     the message screen, short message after message
 // Counters: ours, curses, and ours / curses (the goal: at most 1).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -162,6 +163,7 @@ void BM_Bytes(benchmark::State& state, const std::vector<Frame>& frames, bool re
 const bool registered = [] {
   static const bench::ReaderFrames reader;
   static const std::vector<Frame> down = reader.road(1), pgdn = reader.road(16), repaint = reader.road(40);
+  static const std::vector<Frame> next = reader.messages(1, bench::ReaderFrames::kMessages);
   static const std::vector<Frame> menus = {menu(0), menu(1), menu(2), menu(3), menu(2), menu(1), menu(0)};
   const auto add = [](const char* name, const std::vector<Frame>& frames, bool full) {
     benchmark::RegisterBenchmark(name, [&frames, full](benchmark::State& s) {
@@ -172,6 +174,7 @@ const bool registered = [] {
   add("BM_Bytes/pgdn", pgdn, false);
   add("BM_Bytes/repaint", repaint, true);
   add("BM_Bytes/menu", menus, false);
+  add("BM_Bytes/next", next, false);
   return true;
 }();
 

@@ -2,6 +2,7 @@
 //   BM_WriterScroll   a framed window of prose scrolled by one line (Down)
 //   BM_WriterPage     the window's text replaced (PgDn)
 //   BM_WriterRepaint  the whole screen after it was invalidated
+//   BM_WriterNext     the next message of a few lines (Enter)
 // The bytes per frame are counters.
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,7 @@ namespace {
 using pc::Frame;
 using pc::FrameWriter;
 
-void run(benchmark::State& state, int step, bool invalidate) {
-  const std::vector<Frame> frames = bench::ReaderFrames().road(step);
+void run(benchmark::State& state, const std::vector<Frame>& frames, bool invalidate) {
   FrameWriter w;
   w.update(frames[0]);
   std::size_t i = 1, bytes = 0, n = 0;
@@ -31,12 +31,21 @@ void run(benchmark::State& state, int step, bool invalidate) {
   state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(n);
 }
 
-void BM_WriterScroll(benchmark::State& state) { run(state, 1, false); }
-void BM_WriterPage(benchmark::State& state) { run(state, 16, false); }
-void BM_WriterRepaint(benchmark::State& state) { run(state, 1, true); }
+const bench::ReaderFrames& reader() {
+  static const bench::ReaderFrames frames;
+  return frames;
+}
+
+void BM_WriterScroll(benchmark::State& state) { run(state, reader().road(1), false); }
+void BM_WriterPage(benchmark::State& state) { run(state, reader().road(16), false); }
+void BM_WriterRepaint(benchmark::State& state) { run(state, reader().road(1), true); }
+void BM_WriterNext(benchmark::State& state) {
+  run(state, reader().messages(1, bench::ReaderFrames::kMessages), false);
+}
 BENCHMARK(BM_WriterScroll);
 BENCHMARK(BM_WriterPage);
 BENCHMARK(BM_WriterRepaint);
+BENCHMARK(BM_WriterNext);
 
 }  // namespace
 

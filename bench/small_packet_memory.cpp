@@ -23,7 +23,7 @@ bool step(bench::PtyTerminal& t, std::string_view keys, std::string_view text) {
 // The reader under /usr/bin/time, which writes its peak resident set in KiB
 // to `rss_file` when it ends.
 std::unique_ptr<bench::PtyTerminal> start_timed(bench::Workspace& ws, const std::string& rss_file) {
-  return ws.start({"/usr/bin/time", "-f", "%M", "-o", rss_file, bench::build_path("quillpak")},
+  return ws.start({"/usr/bin/time", "-f", "%M", "-o", rss_file, testing_pc::quillpak_path()},
                   {"QUILLPAK_CFG=" + ws.config().string()});
 }
 

@@ -55,6 +55,41 @@ void move_rows_up(wn_tile* tile, int x1, int y1, int x2, int y2, int k, vs_cell 
   }
 }
 
+bool plain(char c) { return c != '\0' && c != '\n' && c != '\r' && c != '\t'; }
+
+// What vs_putc does for n characters from (col, row) on, all within the
+// tile's row: the cells written, and those that show put on the screen in
+// runs.
+void put_run(int w, int t, int col, int row, std::uint8_t attr, const char* chars, int n) {
+  const wn_record* rec = wn_table[w];
+  wn_tile* tile = rec->tiles[t];
+  vs_cell* cells = &cell_at(tile, col, row);
+  for (int i = 0; i < n; ++i) cells[i] = {static_cast<std::uint8_t>(chars[i]), attr};
+  if (rec->hidden || tile->closed) return;
+  const int b = rec->border != 0 ? 1 : 0;
+  const int e = (b == 0 && t != rec->firsttile) ? 1 : 0;
+  const int sx = rec->x + b + (col - tile->viewcol);
+  const int sy = rec->y + tile->top + b + e + (row - tile->viewrow);
+  // The active window's cells show where they are in view, which is a
+  // stretch of a row: with both ends in view the whole run shows.
+  if (w == wn_active && vs_inview(w, t, col, row) && vs_inview(w, t, col + n - 1, row)) {
+    wn_putrun(cells, v_target, sx, sy, n);
+    return;
+  }
+  for (int i = 0; i < n;) {
+    const int state = vs_cellstate(w, t, col + i, row);
+    if (state != 1) {
+      if (state == 2) to_saveunder(sx + i, sy, cells[i]);
+      ++i;
+      continue;
+    }
+    int end = i + 1;
+    while (end < n && vs_cellstate(w, t, col + end, row) == 1) ++end;
+    wn_putrun(&cells[i], v_target, sx + i, sy, end - i);
+    i = end;
+  }
+}
+
 }  // namespace
 
 int vs_printf(int w, int t, int fg, int bg, const char* format, ...) {
@@ -69,7 +104,14 @@ int vs_printf(int w, int t, int fg, int bg, const char* format, ...) {
   wn_tile* tile = wn_table[w]->tiles[t];
   for (const char* p = text; *p; ++p) {
     const auto c = static_cast<std::uint8_t>(*p);
-    if (c == '\n') {
+    if (plain(*p) && on_screen(tile, tile->curcol, tile->currow)) {
+      // The characters up to the row's end at once.
+      int run = 1;
+      while (tile->curcol + run <= tile->vscols && plain(p[run])) ++run;
+      put_run(w, t, tile->curcol, tile->currow, attribute(fg, bg), p, run);
+      tile->curcol += run;
+      p += run - 1;
+    } else if (c == '\n') {
       ++tile->currow;
       tile->curcol = 1;
     } else if (c == '\r') {

@@ -104,6 +104,17 @@ int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count
   return 0;
 }
 
+// Into memory without snow avoidance, cells one by one land where one run
+// of them does (a screen position past a row's end is the next row's
+// start); from a position before the screen's start they would not.
+void wn_putrun(const vs_cell* src, vs_cell* target, int col, int row, int count) {
+  if (memory_path() && (wn_frozen > 0 || v_snow == 0 || v_snowchunk <= 0) && col >= 1 && row >= 1) {
+    wn_putcells(src, target, col, row, count);
+    return;
+  }
+  for (int i = 0; i < count; ++i) wn_putcells(src + i, target, col + i, row, 1);
+}
+
 int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count) {
   if (count <= 0) return 0;
   if (memory_path()) {

@@ -41,8 +41,11 @@ int wn_freetile(int w, int t);
 vs_cell* vs_block(const wn_tile* tile);
 void vs_scrollup(wn_tile* tile, vs_cell blank);
 
-// Cell transfer by the update method in force (wn_cells.cpp).
+// Cell transfer by the update method in force (wn_cells.cpp). wn_putrun
+// puts what count calls of wn_putcells, one cell each at col, col + 1, ...,
+// would put, in one call where that is the same.
 int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count);
+void wn_putrun(const vs_cell* src, vs_cell* target, int col, int row, int count);
 int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count);
 
 // Composition and update (wn_compose.cpp).

@@ -40,12 +40,11 @@ bool video_changed() {
 
 }  // namespace
 
+// Only the first query of a run of idle ones takes input: the rest of the
+// run follows within microseconds, and what comes meanwhile is taken by the
+// block at its end.
 void poll() {
-  Presenter& p = presenter();
-  if (p.pump(0)) {
-    idle_polls = 0;
-    return;
-  }
+  if (idle_polls == 0 && presenter().pump(0)) return;
   if (++idle_polls < kIdlePolls) return;
   block();
 }

@@ -24,7 +24,8 @@ constexpr std::chrono::milliseconds kFrameInterval{50};
 constexpr int kTicksPerLook = 256;
 
 // An input query (key waiting, mouse state) is about to answer: take what
-// input is there and, when nothing new has come for kIdlePolls queries,
+// input is there (only the first of a run of idle queries looks; the
+// others count) and, when nothing new has come for kIdlePolls queries,
 // present and block until something does.
 void poll();
 

@@ -13,7 +13,7 @@ int digits(int n) {
 }
 
 // Bytes of CSI n <final>, the count left out when it is 1.
-int csi_bytes(int n) { return n == 1 ? 3 : 3 + digits(n); }
+int csi_length(int n) { return n == 1 ? 3 : 3 + digits(n); }
 
 // One axis of a move: a control byte n times (LF, BS), CR, CR and a count
 // right, or CSI n <final>.
@@ -43,7 +43,7 @@ struct Cheapest {
   void consider(Way way, int n, int bytes, char byte = 0) {
     if (best.bytes < 0 || bytes < best.bytes) best = {way, n, bytes, byte};
   }
-  void csi(int n, char final_byte) { consider(Way::Csi, n, csi_bytes(n), final_byte); }
+  void csi(int n, char final_byte) { consider(Way::Csi, n, csi_length(n), final_byte); }
 };
 
 // The cheapest way to reach `to` on an axis from `from` (-1: not known);
@@ -71,7 +71,7 @@ Step horizontal(const Sequences& s, int from, int to) {
     if (s.cub) c.csi(from - to, 'D');
   }
   if (s.cr && to == 0) c.consider(Way::Cr, 0, 1);
-  if (s.cr && to > 0 && s.cuf) c.consider(Way::CrCuf, to, 1 + csi_bytes(to));
+  if (s.cr && to > 0 && s.cuf) c.consider(Way::CrCuf, to, 1 + csi_length(to));
   if (s.hpa) c.csi(to + 1, 'G');
   return c.best;
 }
@@ -85,12 +85,6 @@ Plan plan(const Sequences& s, Cursor from, int row, int col, Region region) {
   return p;
 }
 
-void append_csi(std::string& out, int n, char final_byte) {
-  out += "\x1b[";
-  if (n != 1) append_number(out, n);
-  out += final_byte;
-}
-
 void append_step(std::string& out, const Step& step) {
   if (step.way == Way::Repeat) out.append(static_cast<std::size_t>(step.n), step.byte);
   if (step.way == Way::Cr || step.way == Way::CrCuf) out += '\r';
@@ -101,6 +95,14 @@ void append_step(std::string& out, const Step& step) {
 }  // namespace
 
 void append_number(std::string& out, int n) { out += std::to_string(n); }
+
+void append_csi(std::string& out, int n, char final_byte) {
+  out += "\x1b[";
+  if (n != 1) append_number(out, n);
+  out += final_byte;
+}
+
+std::size_t csi_bytes(int n) { return static_cast<std::size_t>(csi_length(n)); }
 
 std::string csi_count(int n, char final_byte) {
   std::string out;

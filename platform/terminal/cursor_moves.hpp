@@ -32,7 +32,10 @@ std::size_t move_bytes(const Sequences& s, Cursor from, int row, int col, Region
 // The decimal digits of n, appended.
 void append_number(std::string& out, int n);
 
-// CSI n <final_byte>, the count left out when it is 1.
+// CSI n <final_byte>, the count left out when it is 1; the same appended to
+// out, and its length alone.
 std::string csi_count(int n, char final_byte);
+void append_csi(std::string& out, int n, char final_byte);
+std::size_t csi_bytes(int n);
 
 }  // namespace pc

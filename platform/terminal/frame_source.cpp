@@ -1,8 +1,11 @@
 #include "platform/terminal/frame_source.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <utility>
 
 #include "platform/pc/mouse.hpp"
 #include "platform/pc/video.hpp"
@@ -17,8 +20,14 @@ Frame screen_from_video() {
   f.cols = video::cols();
   const std::span<const std::uint8_t> cells = video::displayed();
   f.cells.resize(static_cast<std::size_t>(f.rows) * static_cast<std::size_t>(f.cols));
-  for (std::size_t i = 0; i < f.cells.size() && 2 * i + 1 < cells.size(); ++i) {
-    f.cells[i] = static_cast<std::uint16_t>(cells[2 * i + 1] << 8 | cells[2 * i]);
+  // Video memory holds each cell as its character, then its attribute.
+  const std::size_t n = std::min(f.cells.size(), cells.size() / 2);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(f.cells.data(), cells.data(), n * sizeof(std::uint16_t));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      f.cells[i] = static_cast<std::uint16_t>(cells[2 * i + 1] << 8 | cells[2 * i]);
+    }
   }
   const video::HardwareCursor c = video::hardware_cursor();
   f.cursor_col = c.col;
@@ -28,7 +37,7 @@ Frame screen_from_video() {
 }
 
 // Rows first .. first + count - 1 of the screen; the cursor goes with them.
-Frame rows_of(const Frame& screen, int first, int count) {
+Frame rows_of(Frame screen, int first, int count) {
   if (first == 0 && count == screen.rows) return screen;
   Frame f = screen;
   f.rows = count;
@@ -51,12 +60,12 @@ void draw_pointer(View& v) {
 }  // namespace
 
 View view_from_video(int terminal_rows) {
-  const Frame screen = screen_from_video();
+  Frame screen = screen_from_video();
   View v;
   const int rows = std::clamp(terminal_rows, 1, screen.rows);
   // The rule reads the screen as the program drew it, without the pointer.
   if (rows == screen.rows - 1) v.first_row = first_row_shown(screen);
-  v.frame = rows_of(screen, v.first_row, rows);
+  v.frame = rows_of(std::move(screen), v.first_row, rows);
   draw_pointer(v);
   return v;
 }

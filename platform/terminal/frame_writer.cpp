@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/pc/cp437.hpp"
+#include "platform/terminal/row_painter.hpp"
+#include "platform/terminal/row_shift.hpp"
 
 namespace pc {
 namespace {
@@ -15,285 +16,8 @@ std::uint8_t attr_of(std::uint16_t cell) { return static_cast<std::uint8_t>(cell
 std::uint8_t char_of(std::uint16_t cell) { return static_cast<std::uint8_t>(cell & 0xFF); }
 std::uint16_t blank_of(std::uint8_t attr) { return static_cast<std::uint16_t>(attr << 8 | ' '); }
 
-// The UTF-8 of each CP437 glyph, looked up once.
-const std::array<std::string_view, 256>& glyphs() {
-  static const std::array<std::string_view, 256> table = [] {
-    std::array<std::string_view, 256> t{};
-    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = cp437_utf8(static_cast<std::uint8_t>(b));
-    return t;
-  }();
-  return table;
-}
-
-std::string_view glyph_of(std::uint16_t cell) { return glyphs()[char_of(cell)]; }
-
 // A cell the terminal is not known to show: unlike every wanted one.
 std::uint16_t unknown_for(std::uint16_t wanted) { return static_cast<std::uint16_t>(~wanted); }
-
-// Erasing the rest of a line is tried from at most this many places, each
-// the start of a run of at least kShortestErase blanks (a shorter one is
-// written as cheaply).
-constexpr int kMostErases = 8;
-constexpr int kShortestErase = 4;
-
-// Paints rows: each changed cell by the cheapest of writing it, repeating
-// it, erasing it, or erasing the rest of the line, with the cheapest moves.
-class Painter {
- public:
-  Painter(const Sequences& seq, const std::array<Look, 256>& pens, const std::array<bool, 256>& erase_ok,
-          int cols)
-      : seq_(seq), pens_(pens), erase_ok_(erase_ok), glyphs_(glyphs()), cols_(cols) {}
-
-  // Row `row` from `shown` to `want` (both cols cells; shown is updated).
-  void line(Term& t, std::string& out, int row, const std::uint16_t* want, std::uint16_t* shown) const;
-
- private:
-  bool erasable(std::uint16_t cell) const { return char_of(cell) == ' ' && erase_ok_[attr_of(cell)]; }
-  std::string_view glyph(std::uint16_t cell) const { return glyphs_[char_of(cell)]; }
-
-  // Where the cursor is after writing the cells before column `end`.
-  Cursor after_write(int row, int end) const {
-    if (end < cols_) return {row, end};
-    return {seq_.wrap_waits ? row : -1, -1};  // waiting to wrap: the column is not known
-  }
-  void move(Term& t, std::string& out, int row, int col) const {
-    append_move(out, seq_, t.at, row, col, t.region.value_or(Region{}));
-    t.at = {row, col};
-  }
-  void set_pen(Term& t, std::string& out, std::uint8_t attr) const {
-    const Look& pen = pens_[attr];
-    if (t.pen && *t.pen == pen) return;
-    out += sgr(t.pen, pen, seq_.single_offs);
-    t.pen = pen;
-  }
-  std::size_t move_cost(const Term& t, Cursor from, int row, int col) const {
-    return move_bytes(seq_, from, row, col, t.region.value_or(Region{}));
-  }
-
-  void span(Term& t, std::string& out, int row, const std::uint16_t* want, std::uint16_t* shown, int from,
-            int to) const;
-  void rewrite_between(Term& t, std::string& out, int row, const std::uint16_t* want, int to) const;
-  std::vector<int> erase_starts(const std::uint16_t* want, const std::uint16_t* shown) const;
-
-  const Sequences& seq_;
-  const std::array<Look, 256>& pens_;  // each attribute's look as an SGR state
-  const std::array<bool, 256>& erase_ok_;
-  const std::array<std::string_view, 256>& glyphs_;
-  int cols_;
-};
-
-// The changed cells of columns from..to-1. At each change, the run of equal
-// wanted cells up to its last change is written, repeated or erased, by
-// what costs least with the move to the next change.
-void Painter::span(Term& t, std::string& out, int row, const std::uint16_t* want, std::uint16_t* shown,
-                   int from, int to) const {
-  const auto next_change = [&](int c) {
-    while (c < to && want[c] == shown[c]) ++c;
-    return c;
-  };
-  for (int c = next_change(from); c < to;) {
-    const std::uint16_t cell = want[c];
-    int last = c;
-    for (int i = c + 1; i < to && want[i] == cell; ++i) {
-      if (shown[i] != cell) last = i;
-    }
-    const int cover = last - c + 1;
-    const int after = next_change(last + 1);
-    if (cover * static_cast<int>(glyph(cell).size()) <= 3) {  // no repeat or erase is shorter
-      move(t, out, row, c);
-      set_pen(t, out, attr_of(cell));
-      for (int i = 0; i < cover; ++i) out += glyph(cell);
-      t.at = after_write(row, c + cover);
-      std::fill(shown + c, shown + last + 1, cell);
-      if (after < to) rewrite_between(t, out, row, want, after);
-      c = after;
-      continue;
-    }
-    const auto with_next_move = [&](const std::string& bytes, Cursor end) {
-      return bytes.size() + (after < to ? move_cost(t, end, row, after) : 0);
-    };
-
-    std::string how;
-    for (int i = 0; i < cover; ++i) how += glyph(cell);
-    Cursor end = after_write(row, c + cover);
-    std::size_t cost = with_next_move(how, end);
-    if (seq_.rep && cover > 2) {
-      // A repeat that stops on the last column leaves some emulators
-      // waiting to wrap there (libvterm): the last glyph is written instead.
-      const bool short_of_edge = c + cover == cols_ - 1;
-      std::string repeat = std::string(glyph(cell)) + csi_count(cover - 1 - short_of_edge, 'b');
-      if (short_of_edge) repeat += glyph(cell);
-      if (const std::size_t k = with_next_move(repeat, end); k < cost) {
-        how = std::move(repeat);
-        cost = k;
-      }
-    }
-    if (seq_.ech && erasable(cell)) {
-      std::string erase = csi_count(cover, 'X');
-      if (const std::size_t k = with_next_move(erase, {row, c}); k < cost) {
-        how = std::move(erase);
-        end = {row, c};
-      }
-    }
-    move(t, out, row, c);
-    set_pen(t, out, attr_of(cell));
-    out += how;
-    t.at = end;
-    std::fill(shown + c, shown + last + 1, cell);
-    if (after < to) rewrite_between(t, out, row, want, after);
-    c = after;
-  }
-}
-
-// Unchanged cells up to column `to` written again when that is shorter than
-// moving over them: only in the pen they already have.
-void Painter::rewrite_between(Term& t, std::string& out, int row, const std::uint16_t* want, int to) const {
-  if (t.at.row != row || t.at.col < 0 || t.at.col >= to || !t.pen) return;
-  std::size_t bytes = 0;
-  for (int c = t.at.col; c < to; ++c) {
-    if (pens_[attr_of(want[c])] != *t.pen) return;
-    bytes += glyph(want[c]).size();
-  }
-  if (bytes >= move_cost(t, t.at, row, to)) return;
-  for (int c = t.at.col; c < to; ++c) out += glyph(want[c]);
-  t.at.col = to;
-}
-
-// Columns where erasing the rest of the line may pay: the first change in
-// each run of equal erasable wanted cells that has a change.
-std::vector<int> Painter::erase_starts(const std::uint16_t* want, const std::uint16_t* shown) const {
-  std::vector<int> starts;
-  for (int c = 0; c < cols_;) {
-    int end = c + 1;
-    while (end < cols_ && want[end] == want[c]) ++end;
-    if (end - c >= kShortestErase && erasable(want[c])) {
-      for (int i = c; i < end; ++i) {
-        if (shown[i] != want[i]) {
-          starts.push_back(i);
-          break;
-        }
-      }
-    }
-    c = end;
-  }
-  if (starts.size() > kMostErases) starts.erase(starts.begin(), starts.end() - kMostErases);
-  return starts;
-}
-
-void Painter::line(Term& t, std::string& out, int row, const std::uint16_t* want,
-                   std::uint16_t* shown) const {
-  if (std::equal(want, want + cols_, shown)) return;
-  Term best_term = t;
-  std::string best;
-  Cells best_row(shown, shown + cols_);
-  span(best_term, best, row, want, best_row.data(), 0, cols_);
-  if (seq_.el) {
-    for (const int p : erase_starts(want, shown)) {
-      Term term = t;
-      std::string bytes;
-      Cells cells(shown, shown + cols_);
-      span(term, bytes, row, want, cells.data(), 0, p);
-      move(term, bytes, row, p);
-      set_pen(term, bytes, attr_of(want[p]));
-      bytes += "\x1b[K";
-      std::fill(cells.begin() + p, cells.end(), want[p]);
-      span(term, bytes, row, want, cells.data(), p, cols_);
-      if (bytes.size() < best.size()) {
-        best = std::move(bytes);
-        best_term = term;
-        best_row = std::move(cells);
-      }
-    }
-  }
-  out += best;
-  t = best_term;
-  std::copy(best_row.begin(), best_row.end(), shown);
-}
-
-// What a cell is worth in bytes when a scroll puts it in place.
-int worth(std::uint16_t cell) { return char_of(cell) == ' ' ? 0 : static_cast<int>(glyph_of(cell).size()); }
-
-int matching_worth(const Cells& a, int row_a, const Cells& b, int row_b, int cols) {
-  const auto* x = &a[static_cast<std::size_t>(row_a) * static_cast<std::size_t>(cols)];
-  const auto* y = &b[static_cast<std::size_t>(row_b) * static_cast<std::size_t>(cols)];
-  int n = 0;
-  for (int c = 0; c < cols; ++c) n += x[c] == y[c] ? worth(x[c]) : 0;
-  return n;
-}
-
-// A row's cells as one number, 0 for a row of one cell repeated (which
-// matches too many rows to tell a move).
-std::uint64_t row_hash(const Cells& cells, int row, int cols) {
-  const auto* x = &cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols)];
-  std::uint64_t h = 1469598103934665603ull;
-  bool varied = false;
-  for (int c = 0; c < cols; ++c) {
-    h = (h ^ x[c]) * 1099511628211ull;
-    varied = varied || x[c] != x[0];
-  }
-  return varied ? h : 0;
-}
-
-// Rows top..bottom of the terminal moved by `by` rows (up when positive):
-// row r now shows what row r + by showed.
-struct RowShift {
-  int top = 0, bottom = -1, by = 0;
-};
-
-// The shift of a band of rows that puts the most bytes in place beyond the
-// rows in place, when that is worth the sequences. For each distance, the
-// best band is the run of rows that match the shifted rows better than the
-// rows in place, less the rows that the shift leaves blank and that matched.
-RowShift best_row_shift(const Cells& shown, const Cells& next, int rows, int cols) {
-  // Only distances by which some row moved whole are looked at.
-  std::vector<std::uint64_t> was(static_cast<std::size_t>(rows)), is(static_cast<std::size_t>(rows));
-  for (int r = 0; r < rows; ++r) {
-    was[static_cast<std::size_t>(r)] = row_hash(shown, r, cols);
-    is[static_cast<std::size_t>(r)] = row_hash(next, r, cols);
-  }
-  std::vector<bool> moved_by(2 * static_cast<std::size_t>(rows), false);
-  for (int r = 0; r < rows; ++r) {
-    if (is[static_cast<std::size_t>(r)] == 0 ||
-        is[static_cast<std::size_t>(r)] == was[static_cast<std::size_t>(r)]) {
-      continue;
-    }
-    for (int from = 0; from < rows; ++from) {
-      if (from != r && was[static_cast<std::size_t>(from)] == is[static_cast<std::size_t>(r)]) {
-        moved_by[static_cast<std::size_t>(from - r + rows)] = true;
-      }
-    }
-  }
-  const auto at = [](std::vector<int>& v, int i) -> int& { return v[static_cast<std::size_t>(i)]; };
-  std::vector<int> in_place(static_cast<std::size_t>(rows)), before(static_cast<std::size_t>(rows) + 1, 0);
-  for (int r = 0; r < rows; ++r) {
-    at(in_place, r) = matching_worth(next, r, shown, r, cols);
-    at(before, r + 1) = at(before, r) + at(in_place, r);  // prefix sums
-  }
-  const auto matched_in = [&](int from, int to) { return at(before, to + 1) - at(before, from); };
-  RowShift best;
-  int best_gain = 12;  // about what the sequences cost
-  for (int by = -(rows - 1); by <= rows - 1; ++by) {
-    if (by == 0 || !moved_by[static_cast<std::size_t>(by + rows)]) continue;
-    const int first = std::max(0, -by), last = std::min(rows - 1, rows - 1 - by);
-    int run = 0, start = first;
-    for (int r = first; r <= last; ++r) {
-      if (run <= 0) {
-        run = 0;
-        start = r;
-      }
-      run += matching_worth(next, r, shown, r + by, cols) - at(in_place, r);
-      // Moving rows start..r leaves |by| rows blank beyond them.
-      const int blank_from = by > 0 ? r + 1 : start + by;
-      const int blank_to = by > 0 ? r + by : start - 1;
-      const int gain = run - matched_in(blank_from, blank_to);
-      if (gain > best_gain) {
-        best_gain = gain;
-        best = by > 0 ? RowShift{start, r + by, by} : RowShift{start + by, r, by};
-      }
-    }
-  }
-  return best;
-}
 
 // The sequence that moves rows top..bottom by `by`, the scroll region
 // being set to them, from the cursor at `at`; the cursor after it. Empty
@@ -353,6 +77,7 @@ FrameWriter::FrameWriter(Options options) : opt_(std::move(options)) {
         break;
       }
     }
+    glyph_mask_[attr] = looks_[canon_[attr]].hidden ? 0x00 : 0xFF;
     // Without bce an erase leaves the default colours: only the default pen
     // erases to a cell that shows what the pen says.
     const Look& l = looks_[attr];
@@ -367,15 +92,30 @@ void FrameWriter::invalidate() {
 }
 
 // Cells as they show: attributes with the same look alike, the blank glyphs
-// and hidden ones a space.
-std::vector<std::uint16_t> FrameWriter::canonical(const Frame& f) const {
-  Cells out(f.cells.size());
-  for (std::size_t i = 0; i < f.cells.size(); ++i) {
-    const std::uint8_t attr = canon_[attr_of(f.cells[i])];
-    std::uint8_t ch = char_of(f.cells[i]);
-    if (ch == 0 || looks_[attr].hidden) ch = ' ';
-    out[i] = static_cast<std::uint16_t>(attr << 8 | ch);
+// and hidden ones a space; rows x cols of them (blanks where the frame has
+// too few). With `reuse`, rows unchanged since the last frame are taken
+// from what the terminal shows (which that frame made it show).
+std::vector<std::uint16_t> FrameWriter::canonical(const Frame& f, bool reuse) {
+  const std::size_t size =
+      static_cast<std::size_t>(std::max(f.rows, 0)) * static_cast<std::size_t>(std::max(f.cols, 0));
+  const std::size_t mapped = std::min(size, f.cells.size());
+  Cells out(size);
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(mapped), out.end(), blank_of(0x07));
+  const std::size_t cols = static_cast<std::size_t>(std::max(f.cols, 1));
+  reuse = reuse && last_cells_.size() == f.cells.size() && state_.shown.size() == size;
+  for (std::size_t row = 0; row < mapped; row += cols) {
+    const std::size_t end = std::min(row + cols, mapped);
+    if (reuse && std::equal(&f.cells[row], &f.cells[0] + end, &last_cells_[row])) {
+      std::copy(&state_.shown[row], &state_.shown[0] + end, &out[row]);
+      continue;
+    }
+    for (std::size_t i = row; i < end; ++i) {
+      const std::uint8_t attr = attr_of(f.cells[i]);
+      const std::uint8_t ch = char_of(f.cells[i]) & glyph_mask_[attr];
+      out[i] = static_cast<std::uint16_t>(canon_[attr] << 8 | (ch == 0 ? ' ' : ch));
+    }
   }
+  last_cells_ = f.cells;
   return out;
 }
 
@@ -389,12 +129,15 @@ std::optional<std::uint8_t> FrameWriter::erased_attr(const std::optional<Look>& 
   return std::nullopt;
 }
 
-void FrameWriter::paint(State& s, std::string& out, const std::vector<std::uint16_t>& want) const {
-  const Painter painter(opt_.sequences, pens_, erase_ok_, cols_);
+bool FrameWriter::paint(State& s, std::string& out, const std::vector<std::uint16_t>& want,
+                        std::size_t most) const {
+  RowPainter painter(opt_.sequences, pens_, erase_ok_, cols_);
   for (int r = 0; r < rows_; ++r) {
     const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_);
     painter.line(s.term, out, r, &want[i], &s.shown[i]);
+    if (out.size() > most) return false;
   }
+  return true;
 }
 
 // Clears the terminal in the commonest blank of the frame and paints the
@@ -476,11 +219,9 @@ std::optional<std::string> FrameWriter::scrolled(State& s, const std::vector<std
 }
 
 std::string FrameWriter::update(const Frame& next) {
-  Cells want = canonical(next);
-  want.resize(
-      static_cast<std::size_t>(std::max(next.rows, 0)) * static_cast<std::size_t>(std::max(next.cols, 0)),
-      blank_of(0x07));
-  const bool full = !valid_ || rows_ != next.rows || cols_ != next.cols || state_.shown.size() != want.size();
+  const bool same_size = valid_ && rows_ == next.rows && cols_ == next.cols;
+  const Cells want = canonical(next, same_size);
+  const bool full = !same_size || state_.shown.size() != want.size();
   rows_ = next.rows;
   cols_ = next.cols;
   std::string out;
@@ -489,37 +230,63 @@ std::string FrameWriter::update(const Frame& next) {
     s.term.region = state_.term.region;
     out = repaint(s, want);
     state_ = std::move(s);
+    shown_hashes_.clear();
   } else if (state_.shown != want) {
-    State best_state = state_;
-    paint(best_state, out, want);
-    const RowShift shift = best_row_shift(state_.shown, want, rows_, cols_);
-    if (shift.bottom >= shift.top) {
-      // The rows the move leaves blank: as the pen is, or in their commonest blank.
-      std::array<int, 256> blanks{};
-      const int n = shift.by > 0 ? shift.by : -shift.by;
-      const int blank_from = shift.by > 0 ? shift.bottom - n + 1 : shift.top;
-      for (std::size_t i = static_cast<std::size_t>(blank_from) * static_cast<std::size_t>(cols_);
-           i < static_cast<std::size_t>(blank_from + n) * static_cast<std::size_t>(cols_); ++i) {
-        if (char_of(want[i]) == ' ' && erase_ok_[attr_of(want[i])]) ++blanks[attr_of(want[i])];
-      }
-      std::vector<std::optional<std::uint8_t>> pens = {std::nullopt};
-      const auto commonest = std::max_element(blanks.begin(), blanks.end());
-      const auto attr = static_cast<std::uint8_t>(commonest - blanks.begin());
-      if (*commonest > 0 && state_.term.pen != pens_[attr]) pens.push_back(attr);
-      for (const auto& pen : pens) {
-        State s = state_;
-        std::optional<std::string> bytes = scrolled(s, want, shift.top, shift.bottom, shift.by, pen);
-        if (bytes && bytes->size() < out.size()) {
-          out = std::move(*bytes);
-          best_state = std::move(s);
-        }
-      }
-    }
-    state_ = std::move(best_state);
+    out = changes(want);
   }
   show_cursor(out, next);
   valid_ = true;
   return out;
+}
+
+// The pens to try for the rows a move leaves blank: as the pen is, or in
+// their commonest blank.
+std::vector<std::optional<std::uint8_t>> FrameWriter::blank_pens(const std::vector<std::uint16_t>& want,
+                                                                 int top, int bottom, int by) const {
+  std::array<int, 256> blanks{};
+  const int n = by > 0 ? by : -by;
+  const int blank_from = by > 0 ? bottom - n + 1 : top;
+  for (std::size_t i = static_cast<std::size_t>(blank_from) * static_cast<std::size_t>(cols_);
+       i < static_cast<std::size_t>(blank_from + n) * static_cast<std::size_t>(cols_); ++i) {
+    if (char_of(want[i]) == ' ' && erase_ok_[attr_of(want[i])]) ++blanks[attr_of(want[i])];
+  }
+  std::vector<std::optional<std::uint8_t>> pens = {std::nullopt};
+  const auto commonest = std::max_element(blanks.begin(), blanks.end());
+  const auto attr = static_cast<std::uint8_t>(commonest - blanks.begin());
+  if (*commonest > 0 && state_.term.pen != pens_[attr]) pens.push_back(attr);
+  return pens;
+}
+
+// The shortest of painting the changes in place and moving a band of rows
+// first (painting in place on a tie, the earlier pen among moves). The
+// moves are weighed first: painting in place stops once it is longer.
+std::string FrameWriter::changes(const std::vector<std::uint16_t>& want) {
+  std::optional<std::string> moved;
+  State moved_state;
+  if (shown_hashes_.size() != static_cast<std::size_t>(rows_)) {
+    shown_hashes_ = row_hashes(state_.shown, rows_, cols_);
+  }
+  std::vector<std::uint64_t> want_hashes = row_hashes(want, state_.shown, shown_hashes_, rows_, cols_);
+  const RowShift shift = best_row_shift(state_.shown, shown_hashes_, want, want_hashes, rows_, cols_);
+  if (shift.bottom >= shift.top) {
+    for (const auto& pen : blank_pens(want, shift.top, shift.bottom, shift.by)) {
+      State s = state_;
+      std::optional<std::string> bytes = scrolled(s, want, shift.top, shift.bottom, shift.by, pen);
+      if (bytes && (!moved || bytes->size() < moved->size())) {
+        moved = std::move(bytes);
+        moved_state = std::move(s);
+      }
+    }
+  }
+  shown_hashes_ = std::move(want_hashes);  // either way the terminal shows want
+  State s = state_;
+  std::string out;
+  if (paint(s, out, want, moved ? moved->size() : std::string::npos)) {
+    state_ = std::move(s);
+    return out;
+  }
+  state_ = std::move(moved_state);
+  return std::move(*moved);
 }
 
 void FrameWriter::show_cursor(std::string& out, const Frame& next) {

@@ -17,6 +17,7 @@
 
 #include "platform/terminal/cursor_moves.hpp"
 #include "platform/terminal/looks.hpp"
+#include "platform/terminal/row_painter.hpp"
 #include "platform/terminal/sequences.hpp"
 
 namespace pc {
@@ -56,12 +57,7 @@ class FrameWriter {
   // The next update repaints in full.
   std::string notice(int rows, int cols, std::string_view text);
 
-  // The terminal's pen, cursor and scroll region, as far as they are known.
-  struct Term {
-    std::optional<Look> pen;
-    Cursor at;
-    std::optional<Region> region;
-  };
+  using Term = TermState;
 
   // A scroll region may stay set between frames: these bytes, sent before
   // the terminal is left (or handed to anyone else), set the whole screen.
@@ -73,23 +69,31 @@ class FrameWriter {
   };
 
  private:
-  std::vector<std::uint16_t> canonical(const Frame& f) const;
+  std::vector<std::uint16_t> canonical(const Frame& f, bool reuse);
   std::string repaint(State& s, const std::vector<std::uint16_t>& want) const;
+  std::string changes(const std::vector<std::uint16_t>& want);
+  std::vector<std::optional<std::uint8_t>> blank_pens(const std::vector<std::uint16_t>& want, int top,
+                                                      int bottom, int by) const;
   std::optional<std::string> scrolled(State& s, const std::vector<std::uint16_t>& want, int top, int bottom,
                                       int by, std::optional<std::uint8_t> pen) const;
-  void paint(State& s, std::string& out, const std::vector<std::uint16_t>& want) const;
+  // Paints every row; false as soon as out holds more than `most` bytes.
+  bool paint(State& s, std::string& out, const std::vector<std::uint16_t>& want,
+             std::size_t most = std::string::npos) const;
   std::optional<std::uint8_t> erased_attr(const std::optional<Look>& pen) const;
   void show_cursor(std::string& out, const Frame& next);
 
   Options opt_;
   std::array<Look, 256> looks_{};
-  std::array<Look, 256> pens_{};           // the looks as SGR states (hidden left out)
-  std::array<std::uint8_t, 256> canon_{};  // the first attribute with the same look
-  std::array<bool, 256> erase_ok_{};       // a blank of it is what an erase leaves
+  std::array<Look, 256> pens_{};                // the looks as SGR states (hidden left out)
+  std::array<std::uint8_t, 256> canon_{};       // the first attribute with the same look
+  std::array<std::uint8_t, 256> glyph_mask_{};  // 0 where the glyph shows as a blank
+  std::array<bool, 256> erase_ok_{};            // a blank of it is what an erase leaves
   int rows_ = 0, cols_ = 0;
   bool valid_ = false;  // state_.shown is what the terminal shows
   State state_;
-  int cursor_shown_ = -1;  // -1 unknown, 0 hidden, 1 shown
+  std::vector<std::uint16_t> last_cells_;    // the last frame's cells as given
+  std::vector<std::uint64_t> shown_hashes_;  // of the rows of state_.shown (row_hashes), or none
+  int cursor_shown_ = -1;                    // -1 unknown, 0 hidden, 1 shown
 };
 
 }  // namespace pc

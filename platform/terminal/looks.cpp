@@ -1,6 +1,9 @@
 #include "platform/terminal/looks.hpp"
 
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <span>
 
 namespace pc {
 namespace {
@@ -28,18 +31,40 @@ Look mono_look(int fg, int bg, bool blink) {
   return l;
 }
 
-std::string csi_m(const std::vector<int>& params) {
+// The parameters of one SGR sequence: at most the four offs, the four
+// renditions, the two colours and a reset.
+class Params {
+ public:
+  void push_back(int v) { values_[size_++] = v; }
+  void push_front(int v) {
+    std::copy_backward(values_.begin(), values_.begin() + size_, values_.begin() + size_ + 1);
+    values_[0] = v;
+    ++size_;
+  }
+  bool empty() const { return size_ == 0; }
+  std::span<const int> all() const { return {values_.data(), size_}; }
+
+ private:
+  std::array<int, 11> values_{};
+  std::size_t size_ = 0;
+};
+
+std::string csi_m(const Params& params) {
   std::string out = "\x1b[";
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    if (i > 0) out += ';';
-    out += std::to_string(params[i]);
+  bool first = true;
+  for (const int v : params.all()) {
+    if (!first) out += ';';
+    first = false;
+    std::array<char, 12> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+    out.append(digits.data(), end);
   }
   out += 'm';
   return out;
 }
 
 // What `to` needs beyond `from`: renditions to turn on and changed colours.
-void add_ons(const Look& from, const Look& to, std::vector<int>& params) {
+void add_ons(const Look& from, const Look& to, Params& params) {
   if (to.bold && !from.bold) params.push_back(1);
   if (to.underline && !from.underline) params.push_back(4);
   if (to.blink && !from.blink) params.push_back(5);
@@ -49,15 +74,15 @@ void add_ons(const Look& from, const Look& to, std::vector<int>& params) {
 }
 
 std::string by_reset(const Look& to) {
-  std::vector<int> params;
+  Params params;
   add_ons(Look{}, to, params);
   if (params.empty()) return "\x1b[m";
-  params.insert(params.begin(), 0);
+  params.push_front(0);
   return csi_m(params);
 }
 
 std::string by_single_offs(const Look& from, const Look& to) {
-  std::vector<int> params;
+  Params params;
   if (from.bold && !to.bold) params.push_back(22);
   if (from.underline && !to.underline) params.push_back(24);
   if (from.blink && !to.blink) params.push_back(25);

@@ -184,6 +184,66 @@ TEST_F(OutputTest, DelrowMovesOnlyItsRectangleAndRedrawsTheTile) {
   EXPECT_EQ(char_at(2, 3), 'N');
 }
 
+// What a scene of windows shows after text went into them: video memory,
+// the save-under, and the windows' virtual screens and cursors.
+struct Shown {
+  std::vector<vs_cell> screen, under, low, active;
+  int low_col, low_row;
+  bool operator==(const Shown&) const = default;
+};
+
+// A low window with its view three columns in, an inactive window over
+// part of it and the active window over another part, its view one row
+// down; the same text goes into both, all at once or a character at a time
+// (not so much that a window scrolls: that draws the view anew).
+Shown write_scene(int method, bool at_once) {
+  wn_reset_state();
+  fill_screen('.', 0x07);
+  wn_errmsgs = 0;
+  v_method = static_cast<std::uint8_t>(method);
+  wn_init();
+  const int low = wn_createw(8, 50, 2, 2, 4, 1, 6, 30, 0, 5, nullptr, nullptr);
+  const int mid = wn_createw(4, 20, 20, 3, 1, 1, 2, 10, 0, 5, nullptr, nullptr);
+  const int act = wn_createw(8, 50, 8, 6, 3, 2, 4, 20, 0, 5, nullptr, nullptr);
+  wn_openw(low);
+  wn_openw(mid);
+  wn_openw(act);
+  const std::string text =
+      "a long first line that runs past the view and wraps at the fiftieth column of the screen\n"
+      "\tthen a tab and more\rand a return, short lines\nthe last\nrows";
+  for (const int w : {low, act}) {
+    if (at_once) {
+      vs_printf(w, 0, 14, 1, "%s", text.c_str());
+    } else {
+      for (const char c : text) vs_printf(w, 0, 14, 1, "%c", c);
+    }
+  }
+  const auto cells = [](int w) {
+    const wn_tile& t = *wn_table[w]->tiles[0];
+    return std::vector<vs_cell>(t.cells, t.cells + t.vsrows * t.vscols);
+  };
+  Shown s{snapshot(), {}, cells(low), cells(act), wn_table[low]->tiles[0]->curcol,
+          wn_table[low]->tiles[0]->currow};
+  if (wn_saveunder) {
+    s.under.assign(wn_saveunder->cells, wn_saveunder->cells + wn_saveunder->rows * wn_saveunder->cols);
+  }
+  return s;
+}
+
+class RunOutputTest : public WnTest, public ::testing::WithParamInterface<int> {};
+
+// Text formatted at once goes out in runs: it shows, covered, beneath the
+// active window and out of view as it does a character at a time.
+TEST_P(RunOutputTest, TextAtOnceShowsAsCharacterByCharacter) {
+  const Shown by_char = write_scene(GetParam(), false);
+
+  const Shown at_once = write_scene(GetParam(), true);
+  EXPECT_FALSE(by_char.under.empty());
+  EXPECT_TRUE(by_char == at_once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, RunOutputTest, ::testing::Values(V_MEMORY, V_BIOS, V_ANSI));
+
 struct BadCall {
   const char* what;
   std::function<int(int w)> call;

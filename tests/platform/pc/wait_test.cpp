@@ -8,7 +8,9 @@
 #include <chrono>
 #include <ostream>
 
+#include "platform/pc/headless.hpp"
 #include "platform/pc/keyboard.hpp"
+#include "platform/pc/presenter.hpp"
 #include "platform/pc/video.hpp"
 #include "support/pc_fixture.hpp"
 
@@ -87,6 +89,40 @@ TEST_F(WorkFramesTest, AKeyStillSendsOneFrame) {
   for (int i = 0; i < 4 * wait::kTicksPerLook; ++i) video::write_char_attr(0, 'x', 0x07, 1);
   pc::keyboard::read();
   EXPECT_EQ(script().frames() - before, 1);
+}
+
+// Counts the bare looks for input; input otherwise comes as scripted.
+class LookCounter : public pc::HeadlessPresenter {
+ public:
+  LookCounter() : previous_(&pc::presenter()) { pc::set_presenter(this); }
+  ~LookCounter() override { pc::set_presenter(previous_); }
+  LookCounter(const LookCounter&) = delete;
+  LookCounter& operator=(const LookCounter&) = delete;
+
+  bool pump(int timeout_ms) override {
+    if (timeout_ms == 0) ++looks;
+    return HeadlessPresenter::pump(timeout_ms);
+  }
+  int looks = 0;
+
+ private:
+  pc::Presenter* previous_;
+};
+
+// A loop asking for input that finds none: the first question of the run
+// looks, the rest only count, and the last presents and blocks until input
+// comes. After a key the next question looks again.
+TEST_F(WorkFramesTest, AnIdleRunLooksForInputOnceThenBlocks) {
+  LookCounter p;
+  p.key(pc::keyboard::kEnter);
+  for (int i = 0; i + 1 < wait::kIdlePolls; ++i) EXPECT_FALSE(pc::keyboard::peek()) << i;
+  EXPECT_EQ(p.looks, 1);
+  EXPECT_EQ(p.frames(), 0);
+  EXPECT_EQ(pc::keyboard::peek(), pc::keyboard::kEnter);  // presented, then blocked for the key
+  EXPECT_EQ(p.frames(), 1);
+  EXPECT_EQ(pc::keyboard::read(), pc::keyboard::kEnter);
+  EXPECT_FALSE(pc::keyboard::peek());
+  EXPECT_EQ(p.looks, 2);
 }
 
 }  // namespace

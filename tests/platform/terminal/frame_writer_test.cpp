@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <regex>
 #include <string_view>
@@ -441,6 +442,51 @@ TEST(FrameWriter, AScrollSendsTheNewLineAndLittleElse) {
         << testing::PrintToString(bytes);
     EXPECT_EQ(count_of(bytes, "\xE2\x95\x91"), 2u)
         << "only the new row's two sides: " << testing::PrintToString(bytes);
+  }
+}
+
+// What the writer knows of the rows goes with what the terminal shows: a
+// scroll right after a full repaint, after a frame of another size, or
+// after a band moved is moved by the terminal as any other.
+TEST(FrameWriter, AScrollAfterARepaintOrAChangeIsMovedToo) {
+  std::mt19937 rng(11);
+  std::vector<std::string> lines(30);
+  for (std::string& line : lines) {
+    for (std::size_t n = 30 + rng() % 46; line.size() < n;) line += static_cast<char>('a' + rng() % 26);
+  }
+  const auto window_at = [&](int first) {
+    Frame f = blank_frame(0x0F);
+    for (int r = 7; r <= 22; ++r) put_text(f, 1, r, lines[static_cast<std::size_t>(first + r - 7)], 0x0F);
+    return f;
+  };
+  const auto small = [](Frame f) {
+    f.rows = 20;
+    f.cells.resize(20 * kCols);
+    return f;
+  };
+  // Each from the window at line 5 to the window at line 10.
+  const std::function<std::string(FrameWriter&)> to_line_10[] = {
+      [&](FrameWriter& w) {
+        w.invalidate();
+        return w.update(window_at(10));
+      },
+      [&](FrameWriter& w) {
+        std::string bytes = w.update(small(window_at(10)));
+        return bytes + w.update(window_at(10));
+      },
+      [&](FrameWriter& w) { return w.update(window_at(10)); },
+  };
+  for (std::size_t i = 0; i < std::size(to_line_10); ++i) {
+    FrameWriter w;
+    VtScreen vt(kRows, kCols);
+    vt.feed(w.update(window_at(4)));
+    vt.feed(w.update(window_at(5)));  // a move: the writer knows the rows
+    vt.feed(to_line_10[i](w));
+    const Frame f = window_at(11);
+    const std::string bytes = w.update(f);
+    vt.feed(bytes);
+    ASSERT_NO_FATAL_FAILURE(expect_screen_is(vt, f)) << i;
+    EXPECT_LE(bytes.size(), lines[26].size() + 20) << i << ": " << testing::PrintToString(bytes);
   }
 }
 
