@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 
 constexpr std::uint64_t kMiB = 1 << 20;
 constexpr auto kWait = 10s;
+constexpr auto kLongWait = 60s;
 // What the main menu's status line says of READ MESSAGES.
 constexpr const char* kReadDesc = " Read Messages From A Bulletin Board System ";
 
@@ -162,10 +163,12 @@ TEST_F(LongSteps, AHangUpOrAKillDuringTheExtractionLeavesNoTemporary) {
 TEST_F(LongSteps, EscStopsALongRendering) {
   ASSERT_TRUE(write_archive(packet(), Format::zip_fast, {big_message(32)}));
   auto t = start_reading();
+  // Extracting 32 MiB takes seconds under the sanitizers, more on a loaded
+  // machine: the wait is a bound, not a measure.
   ASSERT_TRUE(t->wait_until(
       [&] { return t->screen().row_text(24).find("Extracting Message To Window") !=
                    std::string::npos; },
-      kWait))
+      kLongWait))
       << t->screen().text();
   t->send(keys::kEsc);
   ASSERT_TRUE(t->wait_for_text(" MESSAGE DISPLAY CANCELLED ", kWait)) << t->screen().text();
