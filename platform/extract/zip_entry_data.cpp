@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/extract/zip_crc32.hpp"
+
 namespace pc::extract {
 namespace {
 
@@ -80,8 +82,7 @@ std::ptrdiff_t ZipEntryData::end() const {
 // n more bytes in buf, counted: a size other than the declared one shows at
 // the end (while the byte limit stops data that run on and on).
 std::ptrdiff_t ZipEntryData::took(std::span<char> buf, std::size_t n) {
-  crc_ = static_cast<std::uint32_t>(
-      crc32_z(crc_, reinterpret_cast<const Bytef*>(buf.data()), n));
+  crc_ = zip_crc32(crc_, buf.first(n));
   given_ += n;
   return static_cast<std::ptrdiff_t>(n);
 }
