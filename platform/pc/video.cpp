@@ -11,9 +11,19 @@
 namespace pc::video {
 namespace {
 
-struct Adapter {
+// The two memory windows, apart from the rest so that a reset builds no
+// copy of them.
+struct Memory {
   std::array<std::uint8_t, kSegmentBytes> colour{};
   std::array<std::uint8_t, kSegmentBytes> mono{};
+};
+
+Memory& memory() {
+  static Memory m;
+  return m;
+}
+
+struct Adapter {
   std::array<std::uint8_t, 256> bda{};
   int rows = 25;
   int cols = 80;
@@ -46,11 +56,10 @@ std::size_t cell_offset(int row, int col) {
 
 // Cells of a page in the current mode's buffer (mono has one page).
 std::span<std::uint8_t> page_cells(std::uint8_t page) {
-  Adapter& a = ad();
-  if (mono_mode()) return {a.mono.data(), std::min(page_bytes(), kSegmentBytes)};
+  if (mono_mode()) return {memory().mono.data(), std::min(page_bytes(), kSegmentBytes)};
   std::size_t off = (page_bytes() * page) % 65536;
   if (off + page_bytes() > kSegmentBytes) off = 0;
-  return {a.colour.data() + off, page_bytes()};
+  return {memory().colour.data() + off, page_bytes()};
 }
 
 std::uint8_t* cell_at(std::uint8_t page, int row, int col) {
@@ -78,13 +87,13 @@ void reset(bool mono) {
     a.shape_start = 11;
     a.shape_end = 12;
   }
-  blank(a.colour, 0x07);
-  blank(a.mono, 0x07);
+  blank(memory().colour, 0x07);
+  blank(memory().mono, 0x07);
 }
 
 std::span<std::uint8_t> segment(std::uint16_t seg) {
-  if (seg == kColourSegment) return ad().colour;
-  if (seg == kMonoSegment) return ad().mono;
+  if (seg == kColourSegment) return memory().colour;
+  if (seg == kMonoSegment) return memory().mono;
   return {};
 }
 
@@ -133,8 +142,8 @@ void set_mode(std::uint8_t m) {
     a.shape_start = 6;
     a.shape_end = 7;
   }
-  blank(a.colour, 0x07);
-  blank(a.mono, 0x07);
+  blank(memory().colour, 0x07);
+  blank(memory().mono, 0x07);
 }
 
 void set_cursor_shape(std::uint8_t start, std::uint8_t end) {
