@@ -1,12 +1,12 @@
 // Stored and deflated ZIP data, streamed from the file and checked.
 #include "platform/extract/zip_entry_data.hpp"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-
-#include "platform/extract/zip_crc32.hpp"
 
 namespace pc::extract {
 namespace {
@@ -56,9 +56,7 @@ std::optional<ZipLocal> read_zip_local(int fd, const ZipRecord& record) {
 ZipEntryData::ZipEntryData(int fd, std::uint16_t method, const ZipLocal& local)
     : fd_(fd), method_(method), local_(local), at_(local.data_offset), left_(local.compressed) {}
 
-ZipEntryData::~ZipEntryData() {
-  if (inflating_) inflateEnd(&stream_);
-}
+ZipEntryData::~ZipEntryData() = default;
 
 bool ZipEntryData::unsupported() const {
   return method_ != kZipStored && method_ != kZipDeflated;
@@ -79,15 +77,9 @@ std::ptrdiff_t ZipEntryData::end() const {
   return given_ == local_.size && crc_ == local_.crc ? 0 : kDamaged;
 }
 
-// n more bytes in buf, counted: a size other than the declared one shows at
-// the end (while the byte limit stops data that run on and on).
-std::ptrdiff_t ZipEntryData::took(std::span<char> buf, std::size_t n) {
-  crc_ = zip_crc32(crc_, buf.first(n));
-  given_ += n;
-  return static_cast<std::ptrdiff_t>(n);
-}
-
-// Straight from the file into buf.
+// Straight from the file into buf. Here and inflating, a size other than the
+// declared one shows at the end (while the byte limit stops data that run on
+// and on).
 std::ptrdiff_t ZipEntryData::read_stored(std::span<char> buf) {
   if (local_.compressed != local_.size) return kDamaged;
   if (left_ == 0) {
@@ -103,7 +95,9 @@ std::ptrdiff_t ZipEntryData::read_stored(std::span<char> buf) {
   const auto n = static_cast<std::size_t>(got);
   at_ += n;
   left_ -= n;
-  return took(buf, n);
+  given_ += n;
+  crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(buf.data()), n);
+  return static_cast<std::ptrdiff_t>(n);
 }
 
 bool ZipEntryData::fill_input() {
@@ -116,35 +110,32 @@ bool ZipEntryData::fill_input() {
   if (got <= 0) return false;
   at_ += static_cast<std::uint64_t>(got);
   left_ -= static_cast<std::uint64_t>(got);
-  stream_.next_in = input_.data();
-  stream_.avail_in = static_cast<uInt>(got);
+  inflater_->next_in = input_.data();
+  inflater_->avail_in = static_cast<std::uint32_t>(got);
   return true;
 }
 
 // Inflated into buf, reading the compressed data as the stream asks.
 std::ptrdiff_t ZipEntryData::read_deflated(std::span<char> buf) {
-  if (!inflating_) {
-    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return kDamaged;
-    inflating_ = true;
+  if (!inflater_) {
+    inflater_ = std::make_unique<inflate_state>();
+    isal_inflate_init(inflater_.get());
+    inflater_->crc_flag = ISAL_GZIP_NO_HDR;  // raw data, the CRC-32 kept as it inflates
   }
-  stream_.next_out = reinterpret_cast<Bytef*>(buf.data());
-  stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(buf.size(), 1u << 30));
-  const uInt room = stream_.avail_out;
-  while (stream_.avail_out == room) {
-    if (stream_.avail_in == 0) {
-      if (left_ == 0 || !fill_input()) return kDamaged;  // the stream does not end
-    }
-    const int rc = inflate(&stream_, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) {
-      ended_ = true;
-      break;
-    }
-    if (rc != Z_OK) return kDamaged;
+  inflate_state& s = *inflater_;
+  const auto room = static_cast<std::uint32_t>(std::min<std::size_t>(buf.size(), 1u << 30));
+  s.next_out = reinterpret_cast<std::uint8_t*>(buf.data());
+  s.avail_out = room;
+  while (s.avail_out == room && s.block_state != ISAL_BLOCK_FINISH) {
+    if (s.avail_in == 0 && (left_ == 0 || !fill_input())) return kDamaged;  // it does not end
+    const int rc = isal_inflate(&s);
+    if (rc != ISAL_DECOMP_OK && rc != ISAL_END_INPUT && rc != ISAL_OUT_OVERFLOW) return kDamaged;
   }
-  const std::size_t n = room - stream_.avail_out;
-  if (n == 0) return end();
-  const std::ptrdiff_t counted = took(buf, n);
-  return counted;
+  if (s.block_state == ISAL_BLOCK_FINISH) ended_ = true;
+  const std::size_t n = room - s.avail_out;
+  given_ += n;
+  crc_ = s.crc;
+  return n == 0 ? end() : static_cast<std::ptrdiff_t>(n);
 }
 
 }  // namespace pc::extract

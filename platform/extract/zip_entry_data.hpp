@@ -1,18 +1,19 @@
-// The data of one ZIP entry, read from the archive file at the offsets the
-// central directory gives: stored or deflated (zlib), checked against the
-// CRC-32 and the size the directory declares. Other methods are left to the
-// unzip fallback.
+// The data of one ZIP entry, read from the archive file at the offsets its
+// headers give: stored or deflated (ISA-L's inflate, a streaming one at two
+// or three times zlib's speed), checked against the CRC-32 and the size
+// declared. Other methods are left to the unzip fallback.
 #pragma once
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/extract/extract_entries.hpp"
 #include "platform/extract/extract_zip_directory.hpp"
+
+struct inflate_state;
 
 namespace pc::extract {
 
@@ -49,7 +50,6 @@ class ZipEntryData final : public EntryData {
   std::ptrdiff_t read_stored(std::span<char> buf);
   std::ptrdiff_t read_deflated(std::span<char> buf);
   bool fill_input();
-  std::ptrdiff_t took(std::span<char> buf, std::size_t n);
   std::ptrdiff_t end() const;
 
   int fd_;
@@ -61,8 +61,7 @@ class ZipEntryData final : public EntryData {
   std::uint32_t crc_ = 0;
   bool ended_ = false;        // the data are all given
   bool failed_ = false;
-  bool inflating_ = false;    // stream_ is set up
-  z_stream stream_{};
+  std::unique_ptr<inflate_state> inflater_;  // made at the first deflated read
   std::vector<unsigned char> input_;
 };
 
