@@ -11,9 +11,8 @@
 namespace pc::video {
 namespace {
 
-struct Adapter {
-  std::array<std::uint8_t, kSegmentBytes> colour{};
-  std::array<std::uint8_t, kSegmentBytes> mono{};
+// Everything of the adapter but its two memories.
+struct Registers {
   std::array<std::uint8_t, 256> bda{};
   int rows = 25;
   int cols = 80;
@@ -26,10 +25,15 @@ struct Adapter {
   bool retrace = false;
 };
 
-Adapter& ad() {
-  static Adapter a;
-  return a;
-}
+struct Adapter : Registers {
+  std::array<std::uint8_t, kSegmentBytes> colour{};
+  std::array<std::uint8_t, kSegmentBytes> mono{};
+};
+
+// Constant-initialised, so that reaching it costs no first-use check.
+constinit Adapter adapter;
+
+Adapter& ad() { return adapter; }
 
 std::uint8_t mode() { return ad().bda[kBdaVideoMode]; }
 bool mono_mode() { return mode() == 7; }
@@ -72,7 +76,8 @@ void blank(std::span<std::uint8_t> cells, std::uint8_t attr) {
 
 void reset(bool mono) {
   Adapter& a = ad();
-  a = Adapter{};
+  // The registers anew; the memories are all written by blank() below.
+  static_cast<Registers&>(a) = Registers{};
   a.bda[kBdaVideoMode] = mono ? 7 : 3;
   if (mono) {
     a.shape_start = 11;
