@@ -56,7 +56,7 @@ std::string_view text_of(const char* option) { return {option, std::strlen(optio
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxFileBytes) return 0;
-  fuzz::fresh_pc();
+  const fuzz::FreshPc pc;
   fuzz::write_scratch_file("quillpak.cfg", std::span(data, size));
   const std::string path = (fuzz::scratch_dir() / "quillpak.cfg").string();
   const std::string again_path = (fuzz::scratch_dir() / "again.cfg").string();

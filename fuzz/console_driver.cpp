@@ -53,7 +53,7 @@ void check_cursor() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> in(data, size);
   if (in.size() < 2) return 0;
-  fuzz::fresh_pc();
+  const fuzz::FreshPc pc;
   set_up(in[0], in[1]);
   in = in.subspan(2);
   while (!in.empty()) {

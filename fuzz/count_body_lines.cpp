@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Rendered as the reader does, from the date line's end, into a window of
   // many more rows, the cursor never passes the count.
-  fuzz::fresh_reader();
+  const fuzz::FreshReader reader;
   const int w = wn_createw(rows + 64, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
   if (!wn_valid(w)) std::abort();
   msg_header h{};

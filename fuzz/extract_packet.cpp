@@ -93,7 +93,7 @@ void check_destination(const fs::path& dest, const pc::extract::Result& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxPacketBytes) return 0;
-  fuzz::fresh_pc();
+  const fuzz::FreshPc pc;
   fuzz::write_scratch_file("packet.qz1", std::span(data, size));
   const fs::path dest = fuzz::scratch_dir() / "out";
   fs::create_directory(dest);

@@ -1,7 +1,5 @@
 #include "fuzz/fresh_pc.hpp"
 
-#include <optional>
-
 #include "fuzz/scratch_dir.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/presenter.hpp"
@@ -12,25 +10,33 @@
 
 namespace fuzz {
 
-pc::HeadlessPresenter& fresh_pc(bool mono) {
-  static std::optional<pc::HeadlessPresenter> presenter;
+FreshPc::FreshPc(bool mono) {
   empty_scratch_dir();
-  presenter.emplace();
+  presenter_.emplace();
   pc::power_on(mono);
-  pc::set_presenter(&*presenter);
+  pc::set_presenter(&*presenter_);
   pc::set_exit_throws(true);
-  return *presenter;
 }
 
-pc::HeadlessPresenter& fresh_reader(std::uint8_t method, bool mono) {
-  pc::HeadlessPresenter& presenter = fresh_pc(mono);
+// Power-on state holds no more than a fresh PC needs, and the presenter goes.
+FreshPc::~FreshPc() {
+  pc::set_presenter(nullptr);
+  pc::power_on(false);
+}
+
+FreshReader::FreshReader(std::uint8_t method, bool mono) : FreshPc(mono) {
   wn_reset_state();
   wn_errmsgs = 0;
   store_library_settings();
   v_method = method;
   wn_init();
   reader_reset_state();
-  return presenter;
+}
+
+// The windows, the save-under copy and the reader's buffers are freed.
+FreshReader::~FreshReader() {
+  wn_reset_state();
+  reader_reset_state();
 }
 
 }  // namespace fuzz

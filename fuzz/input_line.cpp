@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t buffer_size = in[1] % 101;
   const int row = in[2] % 28;
 
-  pc::HeadlessPresenter& script = fuzz::fresh_reader();
+  fuzz::FreshReader reader;
+  pc::HeadlessPresenter& script = reader.script();
   fuzz::script_typed_keys(script, in.subspan(3));
   // Exactly the size asked for, on the heap, so a write past it is caught.
   std::vector<char> buffer(buffer_size, '#');

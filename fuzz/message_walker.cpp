@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto method = static_cast<std::uint8_t>(std::max((flags >> 2) & 3, 1));
   fuzz::use_fake_children(static_cast<fuzz::Children>((flags >> 5) & 3));
-  pc::HeadlessPresenter& script = fuzz::fresh_reader(method, flags & 16);
+  fuzz::FreshReader reader(method, flags & 16);
+  pc::HeadlessPresenter& script = reader.script();
   const fuzz::InScratchDir here;  // the loop's files: tidepost.msg, MAIL.rsp, message.txt
   if (flags & 2) mouse_start(kMouseOn);
   const bool plain = (flags & 128) != 0;

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> body = in.subspan(2);
   const std::int64_t start = in[0] % (body.size() + 1);
 
-  fuzz::fresh_reader();
+  const fuzz::FreshReader reader;
   reader_state.plain_mode = (in[1] & 1) ? 1 : 0;
   msg_header h{};
   h.body_length = static_cast<std::uint32_t>(body.size());

@@ -1,12 +1,14 @@
 #include "fuzz/scratch_dir.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -67,20 +69,35 @@ InScratchDir::~InScratchDir() {
   ::close(old_);
 }
 
+// A run leaves files, rarely a directory: each name is unlinked as it is
+// read, and only what is not a plain file is removed the long way.
 void empty_scratch_dir() {
-  std::error_code ec;
-  std::vector<std::filesystem::path> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(scratch_dir(), ec)) {
-    entries.push_back(entry.path());
+  DIR* dir = ::opendir(scratch_dir().c_str());
+  if (!dir) {
+    std::perror("scratch directory");
+    std::abort();
   }
-  for (const auto& path : entries) std::filesystem::remove_all(path, ec);
+  std::vector<std::string> others;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) != 0) others.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::error_code ec;
+  for (const std::string& name : others) std::filesystem::remove_all(scratch_dir() / name, ec);
 }
 
 void write_scratch_file(const std::string& name, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(scratch_dir() / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
+  const std::string path = (scratch_dir() / name).string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::size_t done = 0;
+  while (fd >= 0 && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (fd < 0 || done != bytes.size() || ::close(fd) != 0) {
     std::perror(name.c_str());
     std::abort();
   }

@@ -3,8 +3,11 @@
 #include "platform/pc/console.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/pc/cp437.hpp"
 #include "platform/pc/keyboard.hpp"
@@ -22,9 +25,22 @@ constexpr int kExitOnBreak = 130;
 // white) as PC colour numbers.
 constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The parameter and intermediate bytes of a CSI sequence so far.
+class Sequence {
+ public:
+  constexpr void clear() { size_ = 0; }
+  constexpr bool full() const { return size_ == bytes_.size(); }
+  constexpr void push_back(char c) { bytes_[size_++] = c; }
+  constexpr std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, kMaxSequence> bytes_{};
+  std::size_t size_ = 0;
+};
+
 struct Driver {
   enum class State { Text, Esc, Csi } state = State::Text;
-  std::string seq;  // parameter and intermediate bytes of a CSI sequence
+  Sequence seq;
   std::uint8_t fg = 7, bg = 0;
   bool bold = false, blink = false, reverse = false, conceal = false;
   bool saved = false;
@@ -34,10 +50,10 @@ struct Driver {
   std::string* tap = nullptr;
 };
 
-Driver& drv() {
-  static Driver d;
-  return d;
-}
+// Constant-initialised, so that reaching it costs no first-use check.
+constinit Driver driver;
+
+Driver& drv() { return driver; }
 
 std::uint8_t compose_attr(const Driver& d) {
   std::uint8_t f = d.fg, b = d.bg;
@@ -55,9 +71,13 @@ Pos cursor() {
   return {c.col, c.row};
 }
 
+// v within [lo, hi], by value: the cursor's bounds are checked on every byte
+// written, and std::clamp's references cost the sanitizers a guarded frame.
+constexpr int bounded(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
 void set_cursor(int col, int row) {
-  col = std::clamp(col, 0, video::cols() - 1);
-  row = std::clamp(row, 0, video::rows() - 1);
+  col = bounded(col, 0, video::cols() - 1);
+  row = bounded(row, 0, video::rows() - 1);
   video::set_cursor_pos(video::active_page(), static_cast<std::uint8_t>(row),
                         static_cast<std::uint8_t>(col));
 }
@@ -74,8 +94,9 @@ void line_feed(Pos& p, std::uint8_t attr) {
 // the cursor, and writing the last column wraps at once.
 void tty_byte(std::uint8_t c, std::uint8_t attr) {
   Pos p = cursor();
-  p.col = std::min(p.col, video::cols() - 1);
-  p.row = std::min(p.row, video::rows() - 1);
+  const int last_col = video::cols() - 1, last_row = video::rows() - 1;
+  if (p.col > last_col) p.col = last_col;
+  if (p.row > last_row) p.row = last_row;
   switch (c) {
     case '\r':
       p.col = 0;
@@ -111,26 +132,34 @@ void tty_byte(std::uint8_t c, std::uint8_t attr) {
   set_cursor(p.col, p.row);
 }
 
-std::vector<int> params(const std::string& seq) {
-  std::vector<int> out;
+// The numbers of a sequence, -1 for one left out. A sequence holds at most
+// kMaxSequence bytes, so at most one number more than that.
+struct Params {
+  std::array<int, kMaxSequence + 1> values;
+  std::size_t count = 0;
+  std::span<const int> all() const { return {values.data(), count}; }
+};
+
+Params params(std::string_view seq) {
+  Params out;
   int value = -1;
   for (char ch : seq) {
     if (ch >= '0' && ch <= '9') {
       value = std::min((value < 0 ? 0 : value) * 10 + (ch - '0'), 9999);
     } else if (ch == ';') {
-      out.push_back(value);
+      out.values[out.count++] = value;
       value = -1;
     }
   }
-  out.push_back(value);
+  out.values[out.count++] = value;
   return out;
 }
 
-int param(const std::vector<int>& ps, std::size_t i, int fallback) {
-  return (i < ps.size() && ps[i] >= 0) ? ps[i] : fallback;
+int param(const Params& ps, std::size_t i, int fallback) {
+  return (i < ps.count && ps.values[i] >= 0) ? ps.values[i] : fallback;
 }
 
-void sgr(Driver& d, const std::vector<int>& ps) {
+void sgr(Driver& d, std::span<const int> ps) {
   for (int v : ps) {
     if (v < 0) v = 0;
     if (v == 0) {
@@ -171,8 +200,9 @@ void erase(int col, int row, int count, std::uint8_t attr) {
 }
 
 void csi(Driver& d, char final) {
-  const bool private_mode = !d.seq.empty() && (d.seq[0] == '?' || d.seq[0] == '=');
-  const std::vector<int> ps = params(d.seq);
+  const std::string_view seq = d.seq.view();
+  const bool private_mode = !seq.empty() && (seq[0] == '?' || seq[0] == '=');
+  const Params ps = params(seq);
   const Pos p = cursor();
   const int rows = video::rows(), cols = video::cols();
   const std::uint8_t attr = compose_attr(d);
@@ -217,7 +247,7 @@ void csi(Driver& d, char final) {
       break;
     }
     case 'm':
-      sgr(d, ps);
+      sgr(d, ps.all());
       break;
     case 's':
       d.saved = true;
@@ -259,7 +289,7 @@ void driver_byte(std::uint8_t c) {
         csi(d, static_cast<char>(c));
         return;
       }
-      if (c < 0x20 || c > 0x7E || d.seq.size() >= kMaxSequence) {
+      if (c < 0x20 || c > 0x7E || d.seq.full()) {
         // Malformed or endless: the sequence is dropped; a control byte acts.
         d.state = Driver::State::Text;
         d.seq.clear();
@@ -267,7 +297,7 @@ void driver_byte(std::uint8_t c) {
         if (c == 0x1B) d.state = Driver::State::Esc;
         return;
       }
-      d.seq += static_cast<char>(c);
+      d.seq.push_back(static_cast<char>(c));
       return;
   }
 }
@@ -278,7 +308,8 @@ void reset() { drv() = Driver{}; }
 
 void reset_rendition() {
   Driver& d = drv();
-  sgr(d, {0});
+  constexpr int kReset[] = {0};
+  sgr(d, kReset);
   d.state = Driver::State::Text;
   d.seq.clear();
 }

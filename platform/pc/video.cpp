@@ -11,19 +11,8 @@
 namespace pc::video {
 namespace {
 
-// The two memory windows, apart from the rest so that a reset builds no
-// copy of them.
-struct Memory {
-  std::array<std::uint8_t, kSegmentBytes> colour{};
-  std::array<std::uint8_t, kSegmentBytes> mono{};
-};
-
-Memory& memory() {
-  static Memory m;
-  return m;
-}
-
-struct Adapter {
+// Everything of the adapter but its two memories.
+struct Registers {
   std::array<std::uint8_t, 256> bda{};
   int rows = 25;
   int cols = 80;
@@ -36,10 +25,15 @@ struct Adapter {
   bool retrace = false;
 };
 
-Adapter& ad() {
-  static Adapter a;
-  return a;
-}
+struct Adapter : Registers {
+  std::array<std::uint8_t, kSegmentBytes> colour{};
+  std::array<std::uint8_t, kSegmentBytes> mono{};
+};
+
+// Constant-initialised, so that reaching it costs no first-use check.
+constinit Adapter adapter;
+
+Adapter& ad() { return adapter; }
 
 std::uint8_t mode() { return ad().bda[kBdaVideoMode]; }
 bool mono_mode() { return mode() == 7; }
@@ -56,10 +50,11 @@ std::size_t cell_offset(int row, int col) {
 
 // Cells of a page in the current mode's buffer (mono has one page).
 std::span<std::uint8_t> page_cells(std::uint8_t page) {
-  if (mono_mode()) return {memory().mono.data(), std::min(page_bytes(), kSegmentBytes)};
+  Adapter& a = ad();
+  if (mono_mode()) return {a.mono.data(), std::min(page_bytes(), kSegmentBytes)};
   std::size_t off = (page_bytes() * page) % 65536;
   if (off + page_bytes() > kSegmentBytes) off = 0;
-  return {memory().colour.data() + off, page_bytes()};
+  return {a.colour.data() + off, page_bytes()};
 }
 
 std::uint8_t* cell_at(std::uint8_t page, int row, int col) {
@@ -81,19 +76,20 @@ void blank(std::span<std::uint8_t> cells, std::uint8_t attr) {
 
 void reset(bool mono) {
   Adapter& a = ad();
-  a = Adapter{};
+  // The registers anew; the memories are all written by blank() below.
+  static_cast<Registers&>(a) = Registers{};
   a.bda[kBdaVideoMode] = mono ? 7 : 3;
   if (mono) {
     a.shape_start = 11;
     a.shape_end = 12;
   }
-  blank(memory().colour, 0x07);
-  blank(memory().mono, 0x07);
+  blank(a.colour, 0x07);
+  blank(a.mono, 0x07);
 }
 
 std::span<std::uint8_t> segment(std::uint16_t seg) {
-  if (seg == kColourSegment) return memory().colour;
-  if (seg == kMonoSegment) return memory().mono;
+  if (seg == kColourSegment) return ad().colour;
+  if (seg == kMonoSegment) return ad().mono;
   return {};
 }
 
@@ -142,8 +138,8 @@ void set_mode(std::uint8_t m) {
     a.shape_start = 6;
     a.shape_end = 7;
   }
-  blank(memory().colour, 0x07);
-  blank(memory().mono, 0x07);
+  blank(a.colour, 0x07);
+  blank(a.mono, 0x07);
 }
 
 void set_cursor_shape(std::uint8_t start, std::uint8_t end) {

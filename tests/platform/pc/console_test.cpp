@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/pc/video.hpp"
 #include "support/pc_fixture.hpp"
@@ -36,6 +37,24 @@ TEST_F(ConsoleTest, SgrTable) {
     console::write("\x1b[0m");
     console::write(c.seq);
     EXPECT_EQ(console::ansi_attr(), c.attr) << c.seq + 1;
+  }
+}
+
+// A sequence of 64 bytes is the longest kept: its 65 numbers all act; one
+// byte more and it is dropped, the attribute as it was.
+TEST_F(ConsoleTest, TheLongestSequenceKeepsEveryNumber) {
+  struct Case {
+    std::string before, seq;
+    std::uint8_t attr;
+  } cases[] = {
+      {"\x1b[31m", "\x1b[" + std::string(63, ';') + "1m", 0x0F},
+      {"\x1b[1;44m", "\x1b[" + std::string(64, ';') + "m", 0x07},
+      {"\x1b[32m", "\x1b[" + std::string(64, ';') + "1m", 0x02},
+  };
+  for (const Case& c : cases) {
+    console::write("\x1b[0m" + c.before);
+    console::write(c.seq);
+    EXPECT_EQ(console::ansi_attr(), c.attr) << c.seq.size();
   }
 }
 
