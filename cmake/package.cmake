@@ -10,7 +10,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# unzip extracts the old packets whose compression libarchive cannot read.
+# libarchive is loaded with dlopen (archives other than ZIP), so shlibdeps
+# does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13")
+# unzip extracts the old packets whose compression the reader cannot read.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "unzip")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

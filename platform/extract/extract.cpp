@@ -1,77 +1,33 @@
-// Packet extraction: libarchive reads the archive, each entry is checked
-// against the rules and written through the destination; the entries it
-// cannot decompress go to the unzip fallback. Whatever stops it takes back
-// what it wrote.
+// Packet extraction: our own reader takes a ZIP, libarchive the rest; each
+// entry is checked against the rules and written through the destination.
+// Whatever stops it takes back what it wrote.
 #include "platform/extract/extract.hpp"
 
-#include <archive.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <optional>
 
-#include "platform/extract/extract_entries.hpp"
-#include "platform/extract/extract_fallback.hpp"
 #include "platform/extract/extract_fd.hpp"
+#include "platform/extract/extract_libarchive.hpp"
 #include "platform/extract/extract_output.hpp"
 #include "platform/extract/extract_progress.hpp"
 #include "platform/extract/extract_report.hpp"
 #include "platform/extract/extract_temp.hpp"
+#include "platform/extract/extract_zip.hpp"
 
 namespace pc::extract {
 namespace {
 
 bool fallback_forced = false;
 
-// libarchive's error number for data it cannot understand (its
-// ARCHIVE_ERRNO_FILE_FORMAT, which the public header does not give).
-constexpr int format_error = EILSEQ;
-
-struct ArchiveFree {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
-
-// Never "all" formats: mtree would read files named in it from this disk, and
-// raw would take any file for an archive.
-ArchivePtr open_reader(int fd, std::string& error) {
-  ArchivePtr a(archive_read_new());
-  if (!a) {
-    error = "out of memory";
-    return nullptr;
-  }
-  archive_read_support_filter_all(a.get());
-  archive_read_support_format_zip(a.get());
-  archive_read_support_format_lha(a.get());
-  archive_read_support_format_rar(a.get());
-  archive_read_support_format_rar5(a.get());
-  archive_read_support_format_7zip(a.get());
-  archive_read_support_format_tar(a.get());
-  if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) {
-    error = archive_errno(a.get()) == format_error ? "not an archive" : "damaged archive";
-    return nullptr;
-  }
-  return a;
-}
-
 void extract_into(int fd, Output& out, Report& report, const Limits& limits,
                   const Options& options) {
-  std::string error;
-  ArchivePtr a = open_reader(fd, error);
-  if (!a) {
-    report.fail(std::move(error));
-    return;
-  }
-  Extraction extraction(a.get(), fd, out, report, limits, options, fallback_forced);
-  if (extraction.read_entries()) {
-    a.reset();
-    extract_with_unzip(fd, extraction.deferred(), out, report);
-  }
-  extraction.check_directories();
+  if (extract_zip(fd, out, report, limits, options, fallback_forced)) return;
+  extract_with_libarchive(fd, out, report, limits, options, fallback_forced);
 }
 
 }  // namespace

@@ -43,7 +43,10 @@
 //   and registered with the exit clean-up (platform/pc/exit_cleanup.hpp); a
 //   signal handler that runs it leaves none. After SIGKILL the sweep removes
 //   those whose lock nobody holds: packet() sweeps its destination first.
-// - Entries whose compression libarchive lacks (the shrink, reduce and
+// - A ZIP is read by our own reader (stored and deflated entries; libarchive
+//   when it does not start with a local header or holds a method only
+//   libarchive reads), every other archive by libarchive, loaded then.
+// - ZIP entries whose compression the reader lacks (the shrink, reduce and
 //   implode methods of old ZIP packets) are extracted by the unzip program on
 //   PATH (absolute directories only), with the same rules, into the private
 //   directory; only the regular files it made are copied into place. The

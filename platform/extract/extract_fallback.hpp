@@ -1,4 +1,4 @@
-// The unzip fallback of packet extraction: the entries libarchive cannot
+// The unzip fallback of packet extraction: the ZIP entries the reader cannot
 // decompress (or every entry, when forced) are extracted by the unzip
 // program into a private directory under the destination, and only the
 // regular files it produced are copied into place under the usual rules.

@@ -19,14 +19,10 @@ constexpr std::uint32_t kEndSig = 0x06054b50, kLocatorSig = 0x07064b50, kEnd64Si
 constexpr std::size_t kEndBytes = 22, kLocatorBytes = 20, kEnd64Bytes = 56, kCentralBytes = 46;
 constexpr std::size_t kMaxComment = 0xFFFF;
 constexpr std::uint32_t kMask32 = 0xFFFFFFFFu;
-constexpr std::uint16_t kZip64Extra = 0x0001;
+constexpr std::uint16_t kZip64Extra = 0x0001, kTimestampExtra = 0x5455;
 
-std::uint16_t le16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(le16(p)) | (static_cast<std::uint32_t>(le16(p + 2)) << 16);
-}
+std::uint16_t le16(const unsigned char* p) { return zip_le16(p); }
+std::uint32_t le32(const unsigned char* p) { return zip_le32(p); }
 std::uint64_t le64(const unsigned char* p) {
   return static_cast<std::uint64_t>(le32(p)) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
 }
@@ -115,40 +111,55 @@ std::optional<End> end_record(Reader& r) {
   return std::nullopt;
 }
 
-struct Sizes {
-  std::uint64_t declared = 0;
-  std::uint64_t local_offset = 0;
-};
-
-// The uncompressed size and local header offset of the record at p, the
-// ZIP64 extra field giving those that do not fit in 32 bits.
-Sizes record_sizes(const unsigned char* p) {
-  Sizes s{le32(p + 24), le32(p + 42)};
-  const bool wide_size = le32(p + 24) == kMask32, wide_compressed = le32(p + 20) == kMask32,
-             wide_offset = le32(p + 42) == kMask32;
-  const std::size_t name = le16(p + 28), extra = le16(p + 30);
-  const unsigned char* e = p + kCentralBytes + name;
-  const unsigned char* const end = e + extra;
+// Calls fn(id, field, length) for each whole extra field; stops when fn
+// returns true.
+template <class Fn>
+void each_extra(const unsigned char* e, std::size_t length, Fn fn) {
+  const unsigned char* const end = e + length;
   while (end - e >= 4) {
     const std::uint16_t id = le16(e), len = le16(e + 2);
     const unsigned char* field = e + 4;
     if (static_cast<std::size_t>(end - field) < len) break;
-    if (id == kZip64Extra) {
-      std::size_t at = 0;
-      const auto next = [&](std::uint64_t& value) {
-        if (at + 8 > len) return;
-        value = le64(field + at);
-        at += 8;
-      };
-      std::uint64_t ignored = 0;
-      if (wide_size) next(s.declared);
-      if (wide_compressed) next(ignored);
-      if (wide_offset) next(s.local_offset);
-      break;
-    }
+    if (fn(id, field, len)) break;
     e = field + len;
   }
-  return s;
+}
+
+// The record at p, the ZIP64 extra field giving the sizes and offset that do
+// not fit in 32 bits.
+ZipRecord parse_record(const unsigned char* p) {
+  ZipRecord r;
+  r.made_by = le16(p + 4);
+  r.flags = le16(p + 8);
+  r.method = le16(p + 10);
+  r.dos_time = le16(p + 12);
+  r.dos_date = le16(p + 14);
+  r.crc = le32(p + 16);
+  r.compressed = le32(p + 20);
+  r.size = le32(p + 24);
+  r.external = le32(p + 38);
+  r.local_offset = le32(p + 42);
+  const bool wide_size = r.size == kMask32, wide_compressed = r.compressed == kMask32,
+             wide_offset = r.local_offset == kMask32;
+  const std::size_t name = le16(p + 28), extra = le16(p + 30);
+  r.name.assign(reinterpret_cast<const char*>(p + kCentralBytes), name);
+  std::replace(r.name.begin(), r.name.end(), '\\', '/');
+  const unsigned char* e = p + kCentralBytes + name;
+  each_extra(e, extra, [&](std::uint16_t id, const unsigned char* field, std::size_t len) {
+    if (id != kZip64Extra) return false;
+    std::size_t at = 0;
+    const auto next = [&](std::uint64_t& value) {
+      if (at + 8 > len) return;
+      value = le64(field + at);
+      at += 8;
+    };
+    if (wide_size) next(r.size);
+    if (wide_compressed) next(r.compressed);
+    if (wide_offset) next(r.local_offset);
+    return true;
+  });
+  r.mtime = zip_extended_mtime(e, extra);
+  return r;
 }
 
 bool is_central_record(Reader& r, std::uint64_t at) {
@@ -158,6 +169,24 @@ bool is_central_record(Reader& r, std::uint64_t at) {
 
 }  // namespace
 
+std::uint16_t zip_le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t zip_le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(zip_le16(p)) |
+         (static_cast<std::uint32_t>(zip_le16(p + 2)) << 16);
+}
+
+std::optional<std::int64_t> zip_extended_mtime(const unsigned char* extra, std::size_t length) {
+  std::optional<std::int64_t> mtime;
+  each_extra(extra, length, [&](std::uint16_t id, const unsigned char* field, std::size_t len) {
+    if (id != kTimestampExtra) return false;
+    if (len >= 5 && (field[0] & 1) != 0) mtime = static_cast<std::int32_t>(le32(field + 1));
+    return true;
+  });
+  return mtime;
+}
+
 std::optional<ZipDirectory> read_zip_directory(int fd, std::uint64_t max_entries) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_size < 0) return std::nullopt;
@@ -166,23 +195,30 @@ std::optional<ZipDirectory> read_zip_directory(int fd, std::uint64_t max_entries
   if (!end || end->directory_size > end->follows) return std::nullopt;
   ZipDirectory dir;
   if (end->entries == 0) return dir;
-  std::uint64_t at = end->directory_offset;
-  if (!is_central_record(r, at)) at = end->follows - end->directory_size;
+  std::uint64_t at = end->directory_offset, shift = 0;
+  if (!is_central_record(r, at)) {
+    at = end->follows - end->directory_size;
+    shift = at - end->directory_offset;
+  }
   std::unordered_set<std::uint64_t> locals;
   for (std::uint64_t i = 0; i < end->entries; ++i) {
     const unsigned char* p = r.at(at, kCentralBytes);
     if (!p || le32(p) != kCentralSig) return std::nullopt;
     const std::size_t length = kCentralBytes + le16(p + 28) + le16(p + 30) + le16(p + 32);
     if (at + length > end->follows || !(p = r.at(at, length))) return std::nullopt;
-    const Sizes sizes = record_sizes(p);
-    if (locals.insert(sizes.local_offset).second) {
-      dir.declared_bytes = sizes.declared > std::numeric_limits<std::uint64_t>::max() - dir.declared_bytes
+    ZipRecord record = parse_record(p);
+    if (locals.insert(record.local_offset).second) {
+      dir.declared_bytes = record.size > std::numeric_limits<std::uint64_t>::max() - dir.declared_bytes
                                ? std::numeric_limits<std::uint64_t>::max()
-                               : dir.declared_bytes + sizes.declared;
+                               : dir.declared_bytes + record.size;
+      record.local_offset += shift;
+      dir.records.push_back(std::move(record));
       if (++dir.entries > max_entries) break;
     }
     at += length;
   }
+  std::stable_sort(dir.records.begin(), dir.records.end(),
+                   [](const ZipRecord& a, const ZipRecord& b) { return a.local_offset < b.local_offset; });
   return dir;
 }
 

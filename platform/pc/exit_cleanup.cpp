@@ -17,9 +17,11 @@ namespace {
 
 enum State : int { kFree = 0, kFilling = 1, kReady = 2 };
 
+// All zeros when free, so that the table is in .bss: pages never used are
+// never mapped, not even by the scan at exit.
 struct Slot {
   std::atomic<int> state{kFree};
-  int dir_fd = -1;
+  int dir_fd = 0;
   CleanupKind kind = CleanupKind::file;
   char name[kCleanupNameBytes + 1] = {};
 };
