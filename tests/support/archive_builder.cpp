@@ -1,7 +1,9 @@
 #include "support/archive_builder.hpp"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include "support/command.hpp"
 #include "support/files.hpp"
@@ -36,6 +38,28 @@ std::string shrink_literals(std::string_view data) {
   }
   if (count > 0) out += static_cast<char>(bits & 0xFF);
   return out;
+}
+
+// Raw deflate data, as a ZIP holds it.
+std::string deflated(std::string_view data) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const bool ended = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(ended ? z.total_out : 0);
+  deflateEnd(&z);
+  return out;
+}
+
+// The entry's data as the archive holds it.
+std::string packed_data(const Entry& e) {
+  std::string data = e.shrink ? shrink_literals(e.data) : e.deflate ? deflated(e.data) : e.data;
+  data.resize(data.size() - std::min(e.cut, data.size()));
+  return data;
 }
 
 void put16(std::string& s, unsigned v) {
@@ -105,7 +129,7 @@ bool write_all(archive* a, std::string_view data) {
 std::string raw_zip(const std::vector<Entry>& entries) {
   std::string out, central;
   for (const Entry& e : entries) {
-    const std::string data = e.shrink ? shrink_literals(e.data) : e.data;
+    const std::string data = packed_data(e);
     // A declared size stands for both sizes.
     const std::uint64_t size = e.declared_size.value_or(e.data.size());
     const std::uint64_t packed = e.declared_size.value_or(data.size());
@@ -119,26 +143,35 @@ std::string raw_zip(const std::vector<Entry>& entries) {
     const auto size32 = [&](std::uint64_t v) {
       return e.zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
     };
-    const unsigned version = e.zip64 ? 45 : 10;
+    const unsigned version = e.zip64 ? 45 : e.deflate ? 20 : 10;
+    const unsigned method = e.shrink ? 1 : e.deflate ? 8 : 0;  // else stored
+    const std::uint32_t crc = crc32(e.data) + (e.bad_crc ? 1 : 0);
     const auto offset = static_cast<std::uint32_t>(out.size());
-    const auto common = [&](std::string& s) {
-      put16(s, version);            // version needed
-      put16(s, 0);                  // flags
-      put16(s, e.shrink ? 1 : 0);   // method: shrunk or stored
-      put16(s, 0);                  // time
-      put16(s, 0x21);               // date: 1980-01-01
-      put32(s, crc32(e.data));
-      put32(s, size32(packed));
-      put32(s, size32(size));
+    // A local header with a data descriptor leaves the check and sizes 0.
+    const auto common = [&](std::string& s, bool blank) {
+      put16(s, version);                   // version needed
+      put16(s, e.descriptor ? 0x0008 : 0);  // flags
+      put16(s, method);
+      put16(s, 0);     // time
+      put16(s, 0x21);  // date: 1980-01-01
+      put32(s, blank ? 0 : crc);
+      put32(s, blank ? 0 : size32(packed));
+      put32(s, blank ? 0 : size32(size));
       put16(s, static_cast<unsigned>(e.name.size()));
       put16(s, static_cast<unsigned>(extra.size()));
     };
     put32(out, 0x04034b50);
-    common(out);
+    common(out, e.descriptor);
     out += e.name + extra + data;
+    if (e.descriptor) {
+      put32(out, 0x08074b50);
+      put32(out, crc);
+      put32(out, size32(packed));
+      put32(out, size32(size));
+    }
     put32(central, 0x02014b50);
     put16(central, (3u << 8) | 45);  // made by Unix
-    common(central);
+    common(central, false);
     put16(central, 0);  // comment length
     put16(central, 0);  // disk
     put16(central, 0);  // internal attributes

@@ -1,11 +1,13 @@
 // Archives for the extraction tests, good and hostile: ZIPs written byte by
-// byte here (stored or shrunk, any mode bits, lying sizes, ZIP64 fields),
+// byte here (stored, shrunk or deflated, any mode bits, lying sizes, ZIP64
+// fields, data descriptors, bad checks, data cut short),
 // archives from libarchive's writer (ZIP deflated, tar, tar.gz; links,
 // devices, FIFOs) and from the zip program.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -37,10 +39,14 @@ struct Entry {
   std::optional<std::uint64_t> declared_size;
   bool zip64 = false;   // sizes 0xFFFFFFFF with the true ones in a ZIP64 field
   bool shrink = false;  // method 1 (shrinking), else stored
+  bool deflate = false;     // method 8, deflated by zlib
+  bool descriptor = false;  // the CRC and sizes in a data descriptor after the data
+  bool bad_crc = false;     // the CRC the headers give is one off
+  std::size_t cut = 0;      // bytes left off the end of the data (the sizes agree)
 };
 
-// A ZIP written byte by byte, "made by" Unix: methods, modes and sizes that
-// neither the zip program nor libarchive's writer produce.
+// A ZIP written byte by byte, "made by" Unix: methods, modes, sizes and
+// checks that neither the zip program nor libarchive's writer produce.
 std::string raw_zip(const std::vector<Entry>& entries);
 
 enum class Format {
