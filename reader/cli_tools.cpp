@@ -375,6 +375,9 @@ struct SubCount {
 // Messages converted in one go by a worker, and the most workers.
 constexpr std::size_t kBatch = 512;
 constexpr unsigned kMaxWorkers = 8;
+// Bytes an exported message takes beyond those of its record, about: the
+// mbox headers less the record's header.
+constexpr std::size_t kHeadRoom = 384;
 
 }  // namespace
 
@@ -391,13 +394,23 @@ int export_packet(const std::string& packet, ExportFormat format, const std::str
   const std::vector<std::size_t> offsets = message_offsets(bytes, report);
   const bool utf8 = format == ExportFormat::mbox || locale_is_utf8();
   const auto convert = [&](std::size_t batch) {
-    std::vector<message_text> texts;
-    const std::size_t end = std::min(offsets.size(), (batch + 1) * kBatch);
-    for (std::size_t k = batch * kBatch; k < end; ++k) {
+    const std::size_t first = batch * kBatch;
+    const std::size_t end = std::min(offsets.size(), first + kBatch);
+    const std::size_t span = (end < offsets.size() ? offsets[end] : bytes.size()) - offsets[first];
+    std::string text;
+    text.reserve(span + (end - first) * kHeadRoom);
+    MessageTexts texts;
+    MboxWriter mbox(src->date);
+    for (std::size_t k = first; k < end; ++k) {
       const Message msg = message_at(bytes, offsets[k]);
-      texts.push_back(message_text_of(msg.header, msg.body, utf8));
+      const message_text& m = texts.of(msg.header, msg.body, utf8);
+      if (format == ExportFormat::mbox) {
+        mbox.append(text, m);
+      } else {
+        append_format_text(text, m);
+      }
     }
-    return format == ExportFormat::mbox ? mbox_export(texts, src->date) : text_export(texts);
+    return text;
   };
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
   in_order((offsets.size() + kBatch - 1) / kBatch, workers, 2 * std::size_t{workers}, convert,

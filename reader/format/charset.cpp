@@ -155,6 +155,11 @@ bool no_glyph_in(std::uint64_t w) {
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() + cp437.size() / 8);
+  append_cp437_as_utf8(out, cp437);
+  return out;
+}
+
+void append_cp437_as_utf8(std::string& out, std::string_view cp437) {
   // Runs of bytes that stay as they are go in whole (most text is ASCII),
   // eight bytes looked at together where they can be.
   std::size_t run = 0;
@@ -176,7 +181,11 @@ std::string cp437_to_utf8(std::string_view cp437) {
     ++i;
   }
   out.append(cp437, run, cp437.size() - run);
-  return out;
+}
+
+std::optional<std::pair<char32_t, std::size_t>> utf8_code_point_at(std::string_view text,
+                                                                    std::size_t i) {
+  return decode_at(text, i);
 }
 
 std::optional<std::u32string> utf8_code_points(std::string_view text) {

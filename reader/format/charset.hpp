@@ -13,10 +13,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // CP437 bytes as UTF-8: controls as above, 0x7F as ⌂, 0x80-0xFF as their
 // glyphs.
 std::string cp437_to_utf8(std::string_view cp437);
+// The same after what out holds.
+void append_cp437_as_utf8(std::string& out, std::string_view cp437);
 
 // True when text is well-formed UTF-8: no stray or missing continuation
 // bytes, no overlong forms, no surrogates, nothing past U+10FFFF.
@@ -24,6 +27,10 @@ bool is_utf8(std::string_view text);
 
 // The code points of well-formed UTF-8; nothing when it is not.
 std::optional<std::u32string> utf8_code_points(std::string_view text);
+// The code point of the well-formed sequence at text[i] and the index after
+// it; nothing when the bytes there are none (i inside text).
+std::optional<std::pair<char32_t, std::size_t>> utf8_code_point_at(std::string_view text,
+                                                                    std::size_t i);
 
 // Well-formed UTF-8 as CP437. A character with a CP437 twin becomes that
 // byte (U+00A0 too: it is 0xFF); one without gets a plain stand-in: ' for

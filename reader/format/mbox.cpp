@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <utility>
+#include <string>
 
 #include "reader/format/charset.hpp"
 
@@ -64,10 +63,9 @@ void skip_blanks(std::string_view s, std::size_t& i) {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
 }
 
-std::string base64(std::string_view bytes) {
+void append_base64(std::string& out, std::string_view bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     std::uint32_t v = 0;
     const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
@@ -79,7 +77,6 @@ std::string base64(std::string_view bytes) {
       out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 0x3Fu] : '=';
     }
   }
-  return out;
 }
 
 bool plain_ascii(std::string_view text) {
@@ -107,17 +104,25 @@ bool atom_text(char c) {
   return std::string_view("!#$%&'*+-/=?^_`{|}~ ").find(c) != std::string_view::npos;
 }
 
-std::string display_name(std::string_view name) {
-  if (!plain_ascii(name)) return header_value(name);
-  bool atoms = true;
-  for (const char c : name) atoms = atoms && atom_text(c);
-  if (atoms) return std::string(name);
-  std::string quoted = "\"";
-  for (const char c : name) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
+void append_header_value(std::string& out, std::string_view utf8);
+
+// An address's display name after what out holds: as it is when it is all
+// atoms, quoted when it is other printable ASCII, else encoded words.
+void append_display_name(std::string& out, std::string_view name) {
+  if (!plain_ascii(name)) {
+    append_header_value(out, name);
+    return;
   }
-  return quoted + '"';
+  if (std::all_of(name.begin(), name.end(), atom_text)) {
+    out += name;
+    return;
+  }
+  out += '"';
+  for (const char c : name) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
 }
 
 std::string_view trim_blanks(std::string_view s) {
@@ -129,42 +134,69 @@ std::string_view trim_blanks(std::string_view s) {
 // The text with ">*From " lines quoted once more, ending in an LF, after
 // what out holds.
 void append_quoted(std::string& out, std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t nl = text.find('\n');
-    const std::string_view line = text.substr(0, nl);
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-    const std::size_t gt = line.find_first_not_of('>');
-    if (gt != std::string_view::npos && line.substr(gt, 5) == "From ") out += '>';
-    out += line;
-    out += '\n';
+  // Each "From " that only '>'s part from the start of its line gets a '>'
+  // before them; the text between goes in whole.
+  std::size_t done = 0;
+  for (std::size_t at = text.find("From "); at != std::string_view::npos;
+       at = text.find("From ", at + 5)) {
+    std::size_t line = at;
+    while (line > 0 && text[line - 1] == '>') --line;
+    if (line > 0 && text[line - 1] != '\n') continue;
+    out += text.substr(done, line - done);
+    out += '>';
+    done = line;
   }
+  out += text.substr(done);
+  if (!text.empty() && text.back() != '\n') out += '\n';
 }
 
-// The code points of text; when it is not UTF-8, its ASCII bytes and a
-// U+FFFD for each other byte.
-std::u32string code_points_of(std::string_view text) {
-  if (auto points = utf8_code_points(text)) return std::move(*points);
-  std::u32string chars;
+// f(cp) for each code point of text; when it is not UTF-8, for its ASCII
+// bytes and a U+FFFD for each other byte.
+template <class F>
+void for_each_code_point(std::string_view text, F f) {
+  if (is_utf8(text)) {
+    for (std::size_t i = 0; i < text.size();) {
+      const auto [cp, next] = *utf8_code_point_at(text, i);
+      f(cp);
+      i = next;
+    }
+    return;
+  }
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    chars += b < 0x80 ? char32_t{b} : char32_t{0xFFFD};
+    f(b < 0x80 ? char32_t{b} : char32_t{0xFFFD});
   }
-  return chars;
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// What a character adds to an address: an ASCII letter or digit, in lower
-// case, or an accented Latin letter's base letters; nothing for the rest.
-std::string address_letters(char32_t cp) {
-  if (cp < 0x80) {
-    const auto c = static_cast<char>(cp);
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    return alnum ? std::string(1, lower(c)) : std::string();
-  }
-  std::string letters(latin_base(cp));
-  for (char& c : letters) c = lower(c);
-  return letters;
+bool ascii_alnum(char32_t cp) {
+  return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9');
+}
+
+// sender_address after what out holds. A character adds an ASCII letter or
+// digit, or an accented Latin letter's base letters, in lower case; the
+// rest make gaps.
+void append_sender_address(std::string& out, std::string_view sender_utf8) {
+  const std::size_t local = out.size();
+  bool gap = false;
+  for_each_code_point(sender_utf8, [&](char32_t cp) {
+    const char ascii = static_cast<char>(cp);
+    const std::string_view letters = cp >= 0x80        ? latin_base(cp)
+                                     : ascii_alnum(cp) ? std::string_view(&ascii, 1)
+                                                       : std::string_view();
+    if (letters.empty()) {
+      gap = true;
+      return;
+    }
+    if (gap && out.size() > local) out += '.';
+    gap = false;
+    for (const char c : letters) out += lower(c);
+  });
+  if (out.size() - local > kMaxLocalPart) out.resize(local + kMaxLocalPart);
+  while (out.size() > local && out.back() == '.') out.pop_back();
+  if (out.size() == local) out += "unknown";
+  out += kDomain;
 }
 
 // d, or the epoch when d is not a date that can be written.
@@ -218,12 +250,12 @@ void put_digits(std::string& out, int v, int width, char pad) {
   out.append(digits, static_cast<std::size_t>(width));
 }
 
-// A date by a pattern: w the weekday, m the month, D the day in two digits,
-// d the day padded with a blank, Y the year, T the time; anything else as
-// it stands. A date that is not a valid_date is the epoch.
-std::string date_text(const mail_date& date, std::string_view pattern) {
+// A date by a pattern after what out holds: w the weekday, m the month, D
+// the day in two digits, d the day padded with a blank, Y the year, T the
+// time; anything else as it stands. A date that is not a valid_date is the
+// epoch.
+void append_date(std::string& out, const mail_date& date, std::string_view pattern) {
   const mail_date& d = writable(date);
-  std::string out;
   for (const char p : pattern) {
     switch (p) {
       case 'w': out += kWeekdays[weekday(d)]; break;
@@ -241,82 +273,90 @@ std::string date_text(const mail_date& date, std::string_view pattern) {
       default: out += p; break;
     }
   }
+}
+
+constexpr std::string_view kRfc2822 = "w, D m Y T -0000", kAsctime = "w m d T Y";
+
+// header_value after what out holds.
+void append_header_value(std::string& out, std::string_view utf8) {
+  if (plain_ascii(utf8)) {
+    out += utf8;
+    return;
+  }
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t end = word_end(utf8, i);
+    if (i > 0) out += "\n ";
+    out += "=?utf-8?B?";
+    append_base64(out, utf8.substr(i, end - i));
+    out += "?=";
+    i = end;
+  }
+}
+
+// What append(out) writes into an empty string.
+template <class F>
+std::string made(F append) {
+  std::string out;
+  append(out);
   return out;
 }
 
 }  // namespace
 
-std::string rfc2822_date(const mail_date& date) { return date_text(date, "w, D m Y T -0000"); }
+std::string rfc2822_date(const mail_date& date) {
+  return made([&](std::string& out) { append_date(out, date, kRfc2822); });
+}
 
-std::string asctime_date(const mail_date& date) { return date_text(date, "w m d T Y"); }
+std::string asctime_date(const mail_date& date) {
+  return made([&](std::string& out) { append_date(out, date, kAsctime); });
+}
 
 std::string sender_address(std::string_view sender_utf8) {
-  std::string local;
-  bool gap = false;
-  for (const char32_t cp : code_points_of(sender_utf8)) {
-    const std::string letters = address_letters(cp);
-    if (letters.empty()) {
-      gap = true;
-      continue;
-    }
-    if (gap && !local.empty()) local += '.';
-    gap = false;
-    local += letters;
-  }
-  if (local.size() > kMaxLocalPart) local.resize(kMaxLocalPart);
-  while (!local.empty() && local.back() == '.') local.pop_back();
-  return (local.empty() ? std::string("unknown") : local) + kDomain;
+  return made([&](std::string& out) { append_sender_address(out, sender_utf8); });
 }
 
 std::string header_value(std::string_view utf8) {
-  if (plain_ascii(utf8)) return std::string(utf8);
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t end = word_end(utf8, i);
-    if (!out.empty()) out += "\n ";
-    out += "=?utf-8?B?" + base64(utf8.substr(i, end - i)) + "?=";
-    i = end;
-  }
-  return out;
+  return made([&](std::string& out) { append_header_value(out, utf8); });
 }
 
-namespace {
-
-void append_header(std::string& out, std::string_view name, std::string_view value) {
-  out += name;
-  out += ": ";
-  out += value;
-  out += '\n';
-}
-
-void append_message(std::string& out, const message_text& m, const mail_date& packet_date) {
+void MboxWriter::append(std::string& out, const message_text& m) {
   const std::optional<mail_date> parsed = parse_date_line(m.date);
-  const mail_date& when = parsed ? *parsed : writable(packet_date);
-  const std::string address = sender_address(m.from);
+  const mail_date& when = parsed ? *parsed : writable(packet_date_);
+  address_.clear();
+  append_sender_address(address_, m.from);
   const std::string_view name = trim_blanks(m.from);
   out += "From ";
-  out += address;
+  out += address_;
   out += ' ';
-  out += asctime_date(when);
-  out += '\n';
-  append_header(out, "From", name.empty() ? address : display_name(name) + " <" + address + ">");
-  append_header(out, "Subject", header_value(m.title));
-  append_header(out, "Date", rfc2822_date(when));
-  append_header(out, "X-Original-Date", header_value(m.date));
-  append_header(out, "X-Sub", header_value(m.sub));
-  out += "MIME-Version: 1.0\n"
+  append_date(out, when, kAsctime);
+  out += "\nFrom: ";
+  if (name.empty()) {
+    out += address_;
+  } else {
+    append_display_name(out, name);
+    out += " <";
+    out += address_;
+    out += '>';
+  }
+  out += "\nSubject: ";
+  append_header_value(out, m.title);
+  out += "\nDate: ";
+  append_date(out, when, kRfc2822);
+  out += "\nX-Original-Date: ";
+  append_header_value(out, m.date);
+  out += "\nX-Sub: ";
+  append_header_value(out, m.sub);
+  out += "\nMIME-Version: 1.0\n"
          "Content-Type: text/plain; charset=utf-8\n"
          "Content-Transfer-Encoding: 8bit\n\n";
   append_quoted(out, m.text);
   out += '\n';
 }
 
-}  // namespace
-
 std::string mbox_message(const message_text& m, const mail_date& packet_date) {
   std::string out;
   out.reserve(m.text.size() + 512);
-  append_message(out, m, packet_date);
+  MboxWriter(packet_date).append(out, m);
   return out;
 }
 
@@ -325,6 +365,7 @@ std::string mbox_export(std::span<const message_text> messages, const mail_date&
   std::size_t size = 0;
   for (const message_text& m : messages) size += m.text.size() + 512;  // the headers, about
   out.reserve(size);
-  for (const message_text& m : messages) append_message(out, m, packet_date);
+  MboxWriter writer(packet_date);
+  for (const message_text& m : messages) writer.append(out, m);
   return out;
 }

@@ -52,5 +52,17 @@ std::string header_value(std::string_view utf8);
 // more ">" and ending in an LF, and a blank line. LF line ends throughout.
 std::string mbox_message(const message_text& m, const mail_date& packet_date);
 
+// Messages as mbox_message writes them, each after what out holds; the
+// writer keeps its room from one message to the next.
+class MboxWriter {
+ public:
+  explicit MboxWriter(const mail_date& packet_date) : packet_date_(packet_date) {}
+  void append(std::string& out, const message_text& m);
+
+ private:
+  mail_date packet_date_;
+  std::string address_;
+};
+
 // Every message as mbox_message writes it, one after the other.
 std::string mbox_export(std::span<const message_text> messages, const mail_date& packet_date);

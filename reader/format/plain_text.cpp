@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "reader/format/body_markup.hpp"
@@ -12,14 +13,11 @@ using namespace markup;
 
 namespace {
 
-// A byte of a header line as field_text keeps it: a tab as a blank, the
-// other control bytes left out.
-void add_field_byte(std::string& out, int c) {
-  if (c == '\t') {
-    out += ' ';
-  } else if (c >= 0x20) {
-    out += static_cast<char>(c);
-  }
+// A byte of a header line as field_text keeps it: a tab as a blank; NUL
+// for the other control bytes, which are left out (and for -1, no byte).
+char field_char(int c) {
+  if (c == '\t') return ' ';
+  return c >= 0x20 ? static_cast<char>(c) : '\0';
 }
 
 // One header line from `from`, as the header box prints it, through
@@ -33,27 +31,32 @@ std::size_t header_line(const BodyBytes& body, std::size_t from, std::string& sh
       pos += 2;
       c = body.byte(pos);
     }
-    add_field_byte(shown, c);
+    if (const char f = field_char(c)) shown += f;
     ++pos;
   }
   return static_cast<std::size_t>(pos);
 }
 
-std::string in_charset(std::string text, bool utf8) {
-  return utf8 ? cp437_to_utf8(text) : text;
+// text into out in the charset: as it is, or as UTF-8.
+void put_in_charset(std::string& out, std::string_view cp437, bool utf8) {
+  out.clear();
+  if (utf8) {
+    append_cp437_as_utf8(out, cp437);
+  } else {
+    out.append(cp437);
+  }
 }
 
-}  // namespace
-
-body_lines split_body(std::span<const std::uint8_t> body) {
-  const BodyBytes b{body};
-  body_lines lines;
-  const std::size_t name_end = header_line(b, 0, lines.name);
-  lines.date_end = header_line(b, name_end + 2, lines.date);
-  return lines;
+// True when none of the eight bytes of w is below 14, the least byte that
+// is neither markup nor a line end; false may also mean "look closer".
+bool no_markup_in(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  return ((w - kOnes * 14) & ~w & kHigh) == 0;
 }
 
-std::string window_text(std::span<const std::uint8_t> bytes) {
+// A run of bytes from i that window_text writes as they are: up to the
+// first that is markup or a line end, or the end.
+std::size_t plain_run_end(std::span<const std::uint8_t> bytes, std::size_t i) {
   // Bytes that are not written themselves, or that make the byte before
   // them a line end (LF).
   static constexpr auto kSpecial = [] {
@@ -64,14 +67,28 @@ std::string window_text(std::span<const std::uint8_t> bytes) {
     return t;
   }();
   const std::size_t n = bytes.size();
+  for (;;) {
+    // Eight bytes at a time while none is below 14, then the next eight
+    // (or the last few) one by one.
+    for (std::uint64_t w = 0; n - i >= sizeof w; i += sizeof w) {
+      std::memcpy(&w, bytes.data() + i, sizeof w);
+      if (!no_markup_in(w)) break;
+    }
+    for (const std::size_t stop = std::min(n, i + sizeof(std::uint64_t)); i < stop; ++i) {
+      if (kSpecial[bytes[i]]) return i;
+    }
+    if (i == n) return n;
+  }
+}
+
+// window_text of bytes after what out holds.
+void append_window_text(std::string& out, std::span<const std::uint8_t> bytes) {
+  const std::size_t n = bytes.size();
   const char* data = reinterpret_cast<const char*>(bytes.data());
-  std::string out;
-  out.reserve(n);
   for (std::size_t i = 0; i < n;) {
     // A run of plain bytes goes in whole, less its last byte when an LF
     // follows it (that byte ends a line).
-    std::size_t end = i;
-    while (end < n && !kSpecial[bytes[end]]) ++end;
+    const std::size_t end = plain_run_end(bytes, i);
     const bool lf_next = end < n && bytes[end] == kLF;
     out.append(data + i, end - i - (lf_next && end > i ? 1 : 0));
     if (end == n) break;
@@ -87,6 +104,43 @@ std::string window_text(std::span<const std::uint8_t> bytes) {
       out += static_cast<char>(c);
     }
   }
+}
+
+// title_text of a title field after what out holds.
+void append_title_text(std::string& out, std::string_view title_field) {
+  const std::string_view t = title_field.substr(0, title_field.find('\0'));
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == kColour) {
+      i += 2;
+      if (i >= t.size()) break;
+    }
+    out += t[i];
+  }
+}
+
+// What field_text keeps of s, in place.
+void keep_field_text(std::string& s) {
+  std::size_t kept = 0;
+  for (const char c : s) {
+    if (const char f = field_char(static_cast<unsigned char>(c))) s[kept++] = f;
+  }
+  s.resize(kept);
+}
+
+}  // namespace
+
+body_lines split_body(std::span<const std::uint8_t> body) {
+  const BodyBytes b{body};
+  body_lines lines;
+  const std::size_t name_end = header_line(b, 0, lines.name);
+  lines.date_end = header_line(b, name_end + 2, lines.date);
+  return lines;
+}
+
+std::string window_text(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  append_window_text(out, bytes);
   return out;
 }
 
@@ -98,39 +152,45 @@ std::string body_text(std::span<const std::uint8_t> body) {
 }
 
 std::string title_text(std::string_view title_field) {
-  const std::string_view t = title_field.substr(0, title_field.find('\0'));
   std::string out;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == kColour) {
-      i += 2;
-      if (i >= t.size()) break;
-    }
-    out += t[i];
-  }
+  append_title_text(out, title_field);
   return out;
 }
 
 std::string field_text(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (const char c : cp437) add_field_byte(out, static_cast<unsigned char>(c));
+  std::string out(cp437);
+  keep_field_text(out);
   return out;
 }
 
-message_text message_text_of(const msg_header& h, std::span<const std::uint8_t> body, bool utf8) {
-  const body_lines lines = split_body(body);
-  message_text m;
-  m.sub = in_charset(field_text(h.sub_name), utf8);
-  m.title = in_charset(field_text(title_text(std::string_view(h.title, sizeof h.title))), utf8);
-  m.from = in_charset(lines.name, utf8);
-  m.date = in_charset(lines.date, utf8);
-  m.text = in_charset(body_text(body), utf8);
-  return m;
+const message_text& MessageTexts::of(const msg_header& h, std::span<const std::uint8_t> body,
+                                     bool utf8) {
+  const BodyBytes b{body};
+  cp437_.assign(h.sub_name);
+  keep_field_text(cp437_);
+  put_in_charset(m_.sub, cp437_, utf8);
+  cp437_.clear();
+  append_title_text(cp437_, std::string_view(h.title, sizeof h.title));
+  keep_field_text(cp437_);
+  put_in_charset(m_.title, cp437_, utf8);
+  const std::size_t name_end = header_line(b, 0, cp437_);
+  put_in_charset(m_.from, cp437_, utf8);
+  const std::size_t date_end = header_line(b, name_end + 2, cp437_);
+  put_in_charset(m_.date, cp437_, utf8);
+  // The text after the date line, less the LF that ends it.
+  cp437_.clear();
+  append_window_text(cp437_, body.subspan(std::min(date_end, body.size())));
+  std::string_view text = cp437_;
+  if (!text.empty() && text.front() == kLF) text.remove_prefix(1);
+  put_in_charset(m_.text, text, utf8);
+  return m_;
 }
 
-namespace {
+message_text message_text_of(const msg_header& h, std::span<const std::uint8_t> body, bool utf8) {
+  return MessageTexts().of(h, body, utf8);
+}
 
-void append_text(std::string& out, const message_text& m) {
+void append_format_text(std::string& out, const message_text& m) {
   for (const auto& [label, value] : {std::pair{"Sub: ", &m.sub}, {"\nTitle: ", &m.title},
                                      {"\nFrom: ", &m.from}, {"\nDate: ", &m.date}}) {
     out += label;
@@ -142,11 +202,9 @@ void append_text(std::string& out, const message_text& m) {
   out += '\n';
 }
 
-}  // namespace
-
 std::string format_text(const message_text& m) {
   std::string out;
-  append_text(out, m);
+  append_format_text(out, m);
   return out;
 }
 
@@ -161,6 +219,6 @@ std::string text_export(std::span<const message_text> messages) {
     size += m.sub.size() + m.title.size() + m.from.size() + m.date.size() + m.text.size() + 40;
   }
   out.reserve(size);
-  for (const message_text& m : messages) append_text(out, m);
+  for (const message_text& m : messages) append_format_text(out, m);
   return out;
 }

@@ -48,10 +48,25 @@ struct message_text {
 };
 message_text message_text_of(const msg_header& h, std::span<const std::uint8_t> body, bool utf8);
 
+// message_text_of one message after another into the same texts, whose
+// room is kept from one to the next: the export converts every message of
+// a packet so.
+class MessageTexts {
+ public:
+  // The texts of this message, until the next one.
+  const message_text& of(const msg_header& h, std::span<const std::uint8_t> body, bool utf8);
+
+ private:
+  message_text m_;
+  std::string cp437_;  // a text before it goes into the charset
+};
+
 // "Sub: ", "Title: ", "From: " and "Date: " lines, a blank line, the text
 // (ending in an LF) and one blank line: appended saves and the messages of
 // a text export are one blank line apart.
 std::string format_text(const message_text& m);
+// The same after what out holds.
+void append_format_text(std::string& out, const message_text& m);
 
 // A message as the reader saves it: format_text of message_text_of.
 std::string save_text(const msg_header& h, std::span<const std::uint8_t> body, bool utf8);
