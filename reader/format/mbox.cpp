@@ -10,9 +10,10 @@
 
 namespace {
 
-constexpr std::array<const char*, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed",
+                                                       "Thu", "Fri", "Sat"};
+constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr mail_date kEpoch = {1970, 1, 1, 0, 0, 0};
 constexpr char kDomain[] = "@kelp.invalid";
 constexpr std::size_t kMaxLocalPart = 64;
@@ -35,7 +36,7 @@ std::size_t weekday(const mail_date& d) {
   return static_cast<std::size_t>(w);
 }
 
-const char* month_name(const mail_date& d) {
+std::string_view month_name(const mail_date& d) {
   return kMonths[static_cast<std::size_t>(d.month - 1)];
 }
 
@@ -154,7 +155,9 @@ void append_quoted(std::string& out, std::string_view text) {
 // bytes and a U+FFFD for each other byte.
 template <class F>
 void for_each_code_point(std::string_view text, F f) {
-  if (is_utf8(text)) {
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && is_utf8(text)) {
     for (std::size_t i = 0; i < text.size();) {
       const auto [cp, next] = *utf8_code_point_at(text, i);
       f(cp);
@@ -237,45 +240,72 @@ std::optional<mail_date> parse_date_line(std::string_view s) {
 
 namespace {
 
-// Numbers of a date in fixed widths, by hand: an export formats two dates
-// for each of its messages. The values are those of a valid_date.
-void put_digits(std::string& out, int v, int width, char pad) {
-  char digits[4];
-  for (int k = width - 1; k >= 0; --k) {
-    digits[k] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-  int first = 0;
-  while (first < width - 1 && digits[first] == '0') digits[first++] = pad;
-  out.append(digits, static_cast<std::size_t>(width));
-}
-
-// A date by a pattern after what out holds: w the weekday, m the month, D
-// the day in two digits, d the day padded with a blank, Y the year, T the
-// time; anything else as it stands. A date that is not a valid_date is the
-// epoch.
-void append_date(std::string& out, const mail_date& date, std::string_view pattern) {
-  const mail_date& d = writable(date);
-  for (const char p : pattern) {
-    switch (p) {
-      case 'w': out += kWeekdays[weekday(d)]; break;
-      case 'm': out += month_name(d); break;
-      case 'D': put_digits(out, d.day, 2, '0'); break;
-      case 'd': put_digits(out, d.day, 2, ' '); break;
-      case 'Y': put_digits(out, d.year, 4, '0'); break;
-      case 'T':
-        put_digits(out, d.hour, 2, '0');
-        out += ':';
-        put_digits(out, d.minute, 2, '0');
-        out += ':';
-        put_digits(out, d.second, 2, '0');
-        break;
-      default: out += p; break;
+// A date's text, made in place and appended at once: an export formats
+// two dates for each of its messages.
+class DateText {
+ public:
+  void put(std::string_view s) { n_ += s.copy(text_.data() + n_, s.size()); }
+  void put(char c) { text_[n_++] = c; }
+  // A number of a valid_date in a fixed width, its leading zeros (never
+  // the last digit) as pad.
+  void put_digits(int v, int width, char pad) {
+    for (int k = width - 1; k >= 0; --k) {
+      text_[n_ + static_cast<std::size_t>(k)] = static_cast<char>('0' + v % 10);
+      v /= 10;
     }
+    for (int k = 0; k < width - 1 && text_[n_ + static_cast<std::size_t>(k)] == '0'; ++k) {
+      text_[n_ + static_cast<std::size_t>(k)] = pad;
+    }
+    n_ += static_cast<std::size_t>(width);
   }
+  // HH:MM:SS
+  void put_time(const mail_date& d) {
+    put_digits(d.hour, 2, '0');
+    put(':');
+    put_digits(d.minute, 2, '0');
+    put(':');
+    put_digits(d.second, 2, '0');
+  }
+  std::string_view text() const { return {text_.data(), n_}; }
+
+ private:
+  std::array<char, 32> text_{};  // room for the dates below
+  std::size_t n_ = 0;
+};
+
+// "Tue Dec 31 09:00:00 1991" after what out holds (the epoch for a date
+// that is not a valid_date).
+void append_asctime(std::string& out, const mail_date& date) {
+  const mail_date& d = writable(date);
+  DateText t;
+  t.put(kWeekdays[weekday(d)]);
+  t.put(' ');
+  t.put(month_name(d));
+  t.put(' ');
+  t.put_digits(d.day, 2, ' ');
+  t.put(' ');
+  t.put_time(d);
+  t.put(' ');
+  t.put_digits(d.year, 4, '0');
+  out += t.text();
 }
 
-constexpr std::string_view kRfc2822 = "w, D m Y T -0000", kAsctime = "w m d T Y";
+// "Tue, 31 Dec 1991 09:00:00 -0000" after what out holds.
+void append_rfc2822(std::string& out, const mail_date& date) {
+  const mail_date& d = writable(date);
+  DateText t;
+  t.put(kWeekdays[weekday(d)]);
+  t.put(", ");
+  t.put_digits(d.day, 2, '0');
+  t.put(' ');
+  t.put(month_name(d));
+  t.put(' ');
+  t.put_digits(d.year, 4, '0');
+  t.put(' ');
+  t.put_time(d);
+  t.put(" -0000");
+  out += t.text();
+}
 
 // header_value after what out holds.
 void append_header_value(std::string& out, std::string_view utf8) {
@@ -304,11 +334,11 @@ std::string made(F append) {
 }  // namespace
 
 std::string rfc2822_date(const mail_date& date) {
-  return made([&](std::string& out) { append_date(out, date, kRfc2822); });
+  return made([&](std::string& out) { append_rfc2822(out, date); });
 }
 
 std::string asctime_date(const mail_date& date) {
-  return made([&](std::string& out) { append_date(out, date, kAsctime); });
+  return made([&](std::string& out) { append_asctime(out, date); });
 }
 
 std::string sender_address(std::string_view sender_utf8) {
@@ -328,7 +358,7 @@ void MboxWriter::append(std::string& out, const message_text& m) {
   out += "From ";
   out += address_;
   out += ' ';
-  append_date(out, when, kAsctime);
+  append_asctime(out, when);
   out += "\nFrom: ";
   if (name.empty()) {
     out += address_;
@@ -341,7 +371,7 @@ void MboxWriter::append(std::string& out, const message_text& m) {
   out += "\nSubject: ";
   append_header_value(out, m.title);
   out += "\nDate: ";
-  append_date(out, when, kRfc2822);
+  append_rfc2822(out, when);
   out += "\nX-Original-Date: ";
   append_header_value(out, m.date);
   out += "\nX-Sub: ";

@@ -109,12 +109,13 @@ void append_window_text(std::string& out, std::span<const std::uint8_t> bytes) {
 // title_text of a title field after what out holds.
 void append_title_text(std::string& out, std::string_view title_field) {
   const std::string_view t = title_field.substr(0, title_field.find('\0'));
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == kColour) {
-      i += 2;
-      if (i >= t.size()) break;
-    }
-    out += t[i];
+  for (std::size_t i = 0; i < t.size();) {
+    const std::size_t code = std::min(t.find(static_cast<char>(kColour), i), t.size());
+    out += t.substr(i, code - i);
+    // The code and its digit are left out, the byte after them is taken.
+    i = code + 2;
+    if (i >= t.size()) break;
+    out += t[i++];
   }
 }
 

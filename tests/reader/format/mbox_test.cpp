@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/format_fixture.hpp"
@@ -160,6 +161,39 @@ TEST(MboxMessage, ExactBytesNotAsciiAndNoDate) {
             "\n"
             "x\n"
             "\n");
+}
+
+// Only a line that begins with '>'s and "From " gets one more '>'.
+TEST(MboxMessage, FromLinesQuoted) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"From x", ">From x\n"},
+      {"a From b\nFrom", "a From b\nFrom\n"},
+      {"a>From b\n>From\n", "a>From b\n>From\n"},
+      {"\n>>From \n", "\n>>>From \n"},
+      {"From From \n>From From \nx", ">From From \n>>From From \nx\n"},
+      {">a\n>From x", ">a\n>>From x\n"},
+      {"", ""},
+  };
+  for (const auto& [text, quoted] : cases) {
+    const std::string msg = mbox_message({"S", "T", "A", "", text}, kPacketDate);
+    const std::size_t at = msg.find("\n\n") + 2;
+    EXPECT_EQ(msg.substr(at), quoted + "\n") << text;
+  }
+}
+
+TEST(MboxWriter, OneMessageAfterAnotherAsEachAlone) {
+  const std::vector<message_text> ms = {
+      {"Café Talk", "Über alles", "José Müller", "yesterday", "x"},
+      {"S", "T", "", "12/31/91 09:00", "From here\n"},
+      {"Main Board", "Welcome", "The Sysop", "1/2/92 7:05:09", ""},
+  };
+  MboxWriter writer(kPacketDate);
+  std::string all, each;
+  for (const message_text& m : ms) {
+    writer.append(all, m);
+    each += mbox_message(m, kPacketDate);
+  }
+  EXPECT_EQ(all, each);
 }
 
 TEST(MboxMessage, SenderForms) {

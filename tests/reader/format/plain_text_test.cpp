@@ -109,6 +109,20 @@ TEST(WindowText, WhatTheWindowWrites) {
   for (const Window& c : cases) EXPECT_EQ(window_text(span_of(c.in)), c.out) << c.in;
 }
 
+// The window goes over plain bytes eight at a time: a markup byte or a
+// line end at any place of a long run, and the low bytes that are neither.
+TEST(WindowText, MarkupAnywhereInALongRun) {
+  for (std::size_t k = 0; k < 24; ++k) {
+    const std::string before(k, 'x'), after(23 - k, 'y');
+    EXPECT_EQ(window_text(span_of(before + "\x01" + after)), before + after) << k;
+    EXPECT_EQ(window_text(span_of(before + "\x03" "7" + after)), before + after) << k;
+    EXPECT_EQ(window_text(span_of(before + "\r\n" + after)), before + "\n" + after) << k;
+    EXPECT_EQ(window_text(span_of(before + "\x04\t\x0b\x0c\x1b\xff" + after)),
+              before + "\x04\t\x0b\x0c\x1b\xff" + after)
+        << k;
+  }
+}
+
 TEST(BodyText, TheTextAfterTheDateLine) {
   const std::vector<Window> cases = {
       {"N\r\nD\r\nHello\r\nWorld", "Hello\nWorld"},
@@ -156,6 +170,31 @@ TEST(SaveText, Cp437) {
   EXPECT_EQ(save_text(header_of("Main Board", "Caf\x82 \x03" "1news"), span_of(kBody), false),
             "Sub: Main Board\nTitle: Caf\x82 news\nFrom: Jos\x82\nDate: 12/31/91 09:00\n\n"
             "Line one\nCentred\n\nLast \xC9\xCD\xBB\n\n");
+}
+
+// The texts of one message after another in the same MessageTexts: each
+// as message_text_of gives it, nothing left of the one before.
+TEST(MessageTexts, NothingLeftOfTheMessageBefore) {
+  struct Case {
+    msg_header header;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {header_of("A long sub name here", "A long title \x03" "1with a code"), kBody},
+      {header_of("S", "T"), "N\r\nD\r\nx"},
+      {header_of("", ""), ""},
+      {header_of("Caf\x82", "\xC9\xCD\xBB"), "Jos\x82\r\n"},
+      {header_of("Main Board", "Welcome"), "The Sysop\r\n12/31/91 09:00\r\n\r\nHello"},
+  };
+  for (const bool utf8 : {true, false}) {
+    MessageTexts texts;
+    for (const Case& c : cases) {
+      const message_text& got = texts.of(c.header, span_of(c.body), utf8);
+      const message_text want = message_text_of(c.header, span_of(c.body), utf8);
+      EXPECT_EQ(format_text(got), format_text(want)) << c.body;
+      EXPECT_EQ(got.text, want.text) << c.body;
+    }
+  }
 }
 
 TEST(SaveText, EndsAndEmptyText) {
