@@ -29,6 +29,7 @@
 #include "reader/format/msg_header.hpp"
 #include "reader/format/packet_names.hpp"
 #include "reader/format/plain_text.hpp"
+#include "reader/message_walk.hpp"
 #include "reader/ordered_batches.hpp"
 
 namespace fs = std::filesystem;
@@ -225,45 +226,6 @@ class MessageBytes {
   std::vector<std::uint8_t> copy_;
 };
 
-struct Message {
-  msg_header header;
-  std::span<const std::uint8_t> body;  // cut short where the file ends
-};
-
-// The message whose header lies at `at` (a whole header there).
-Message message_at(std::span<const std::uint8_t> file, std::size_t at) {
-  Message m{decode_header(file.subspan(at).first<kHeaderBytes>()), {}};
-  const std::span<const std::uint8_t> rest = file.subspan(at + kHeaderBytes);
-  m.body = rest.first(std::min<std::size_t>(rest.size(), m.header.body_length));
-  return m;
-}
-
-// Where each message's header lies, the one cut short included; what is
-// torn is reported.
-std::vector<std::size_t> message_offsets(std::span<const std::uint8_t> file, Report& report) {
-  std::vector<std::size_t> at;
-  std::size_t pos = 0;
-  while (pos < file.size()) {
-    if (file.size() - pos < static_cast<std::size_t>(kHeaderBytes)) {
-      report.error(std::string(kMessageFile) + " ends inside the header of message " +
-                   std::to_string(at.size() + 1) + " at byte " + std::to_string(pos));
-      break;
-    }
-    at.push_back(pos);
-    const Message m = message_at(file, pos);
-    if (m.body.size() < m.header.body_length) {
-      const msg_header& h = m.header;
-      report.error(std::string(kMessageFile) + " ends inside message " + std::to_string(at.size()) +
-                   " (" + field_text(h.sub_name) + " " + std::to_string(h.msg_number) + "/" +
-                   std::to_string(h.msg_count) + "): " + std::to_string(m.body.size()) + " of " +
-                   std::to_string(h.body_length) + " bytes of its text");
-      break;
-    }
-    pos += kHeaderBytes + m.body.size();
-  }
-  return at;
-}
-
 // The message file of a source in memory; nothing, reported, when it
 // cannot be read.
 std::unique_ptr<MessageBytes> load_messages(const Source& src, Report& report) {
@@ -391,18 +353,18 @@ int export_packet(const std::string& packet, ExportFormat format, const std::str
   Output sink(out, output);
   if (!sink.open(*src, packet, report)) return 1;
   const std::span<const std::uint8_t> bytes = file->bytes();
-  const std::vector<std::size_t> offsets = message_offsets(bytes, report);
   const bool utf8 = format == ExportFormat::mbox || locale_is_utf8();
-  const auto convert = [&](std::size_t batch) {
+  // Batches are converted as soon as the walk has found their messages.
+  const MessageWalk walk(bytes, kBatch);
+  const auto convert = [&](std::size_t batch, std::string& text) {
     const std::size_t first = batch * kBatch;
-    const std::size_t end = std::min(offsets.size(), first + kBatch);
-    const std::size_t span = (end < offsets.size() ? offsets[end] : bytes.size()) - offsets[first];
-    std::string text;
-    text.reserve(span + (end - first) * kHeadRoom);
+    const std::size_t end = walk.wait_for_step(batch);
+    if (end <= first) return false;
+    text.reserve(walk.at(end - 1) - walk.at(first) + (end - first) * kHeadRoom);
     MessageTexts texts;
     MboxWriter mbox(src->date);
     for (std::size_t k = first; k < end; ++k) {
-      const Message msg = message_at(bytes, offsets[k]);
+      const MessageRecord msg = message_at(bytes, walk.at(k));
       const message_text& m = texts.of(msg.header, msg.body, utf8);
       if (format == ExportFormat::mbox) {
         mbox.append(text, m);
@@ -410,11 +372,12 @@ int export_packet(const std::string& packet, ExportFormat format, const std::str
         append_format_text(text, m);
       }
     }
-    return text;
+    return true;
   };
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
-  in_order((offsets.size() + kBatch - 1) / kBatch, workers, 2 * std::size_t{workers}, convert,
+  in_order(workers, 2 * std::size_t{workers}, convert,
            [&](std::string& text) { sink.write(text); });
+  if (const auto why = walk.torn()) report.error(*why);
   sink.finish(report);
   return report.failed ? 1 : 0;
 }
@@ -427,11 +390,12 @@ int list_packet(const std::string& packet, std::FILE* out, std::FILE* err) {
   if (!file) return 1;
   std::vector<SubCount> subs;
   std::string remembered = " ";
-  for (const std::size_t at : message_offsets(file->bytes(), report)) {
+  const auto torn = walk_messages(file->bytes(), [&](std::size_t at) {
     const msg_header h = message_at(file->bytes(), at).header;
     if (starts_listed_sub(h, remembered) || subs.empty()) subs.push_back({h.sub_name});
     ++subs.back().messages;
-  }
+  });
+  if (torn) report.error(*torn);
   const bool utf8 = locale_is_utf8();
   for (const SubCount& s : subs) {
     const std::string name = field_text(s.name);

@@ -24,6 +24,10 @@ std::uint32_t u32(const std::uint8_t* p) {
 
 }  // namespace
 
+std::uint32_t body_length_of(std::span<const std::uint8_t, kHeaderBytes> b) {
+  return u32(b.data() + kBodyLengthAt);
+}
+
 msg_header decode_header(std::span<const std::uint8_t, kHeaderBytes> b) {
   msg_header h{};
   copy_text(h.title, b.data(), kTitleField);

@@ -23,6 +23,8 @@ struct msg_header {
 
 // Decodes 172 bytes.
 msg_header decode_header(std::span<const std::uint8_t, kHeaderBytes> bytes);
+// The body_length of 172 bytes alone, for a walk over the records.
+std::uint32_t body_length_of(std::span<const std::uint8_t, kHeaderBytes> bytes);
 std::array<std::uint8_t, kHeaderBytes> encode_header(const msg_header& h);
 
 // Reads one header at the file position: the bytes read (0 at the end of the

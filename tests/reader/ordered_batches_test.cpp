@@ -70,10 +70,47 @@ TEST(OrderedBatches, AFailureStopsTheRestAndIsThrownHere) {
                std::logic_error);
 }
 
+// Batches until make says there are no more, each made only once its
+// input is there (here a count another thread raises), in order; each text
+// comes to make empty.
+TEST(OrderedBatches, UntilMakeSaysNoneAndWaitingForInput) {
+  for (unsigned workers : {1u, 2u, 8u}) {
+    std::atomic<std::size_t> known{0};
+    std::jthread feed([&] {
+      for (std::size_t n = 1; n <= 30; ++n) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        known = n;
+        known.notify_all();
+      }
+    });
+    std::atomic<int> given_full{0};
+    std::string taken;
+    in_order(
+        workers, 4,
+        [&](std::size_t i, std::string& text) {
+          if (!text.empty()) ++given_full;
+          for (std::size_t k = known; k <= i && k < 30; k = known) known.wait(k);
+          if (i >= 30) return false;
+          text = std::to_string(i) + ",";
+          return true;
+        },
+        [&](std::string& text) { taken += text; });
+    std::string want;
+    for (int i = 0; i < 30; ++i) want += std::to_string(i) + ",";
+    EXPECT_EQ(taken, want) << workers << " workers";
+    EXPECT_EQ(given_full.load(), 0);
+  }
+}
+
 TEST(OrderedBatches, NoBatches) {
   bool called = false;
   in_order(0, 4, 2, [&](std::size_t) { called = true; return std::string(); },
            [&](std::string&) { called = true; });
+  EXPECT_FALSE(called);
+  for (unsigned workers : {1u, 4u}) {
+    in_order(workers, 2, [](std::size_t, std::string&) { return false; },
+             [&](std::string&) { called = true; });
+  }
   EXPECT_FALSE(called);
 }
 
