@@ -5,7 +5,7 @@
 //   open_ms            the packet list's Enter to the packet's first screen
 //   down_ms, down_bytes  Down in a 420-line message (20 presses)
 //   repaint_bytes      a full repaint of the message screen (SIGWINCH)
-//   next_ms, next_bytes  Enter to the next message (10 presses)
+//   next_ms, next_bytes  Enter to the next message (40 presses)
 //   title_list_ms      the list of the sub's messages (ours F2; the peer's
 //                      letter list, Q)
 //   title_list_fresh_ms  the peer's letter list built anew: Enter in its
@@ -43,7 +43,7 @@ using bench::Moves;
 using bench::PtyTerminal;
 using Session = std::unique_ptr<PtyTerminal>;
 
-constexpr int kDowns = 20, kNexts = 10, kTitleLists = 5, kSubLists = 5, kLastSubs = 3;
+constexpr int kDowns = 20, kNexts = 40, kTitleLists = 5, kSubLists = 5, kLastSubs = 3;
 constexpr auto kStepTimeout = std::chrono::seconds(60);
 
 int env_int(const char* name, int fallback) {

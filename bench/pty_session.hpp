@@ -76,15 +76,14 @@ inline double cpu_seconds(pid_t pid) {
 }
 
 // Takes output until the terminal has been quiet for quiet_ms; the time the
-// last byte came, or `since` when nothing came.
+// last byte since the mark was read off the pty (not counting the harness's
+// own work on it), or `since` when nothing came.
 inline Clock::time_point settle(PtyTerminal& t, int quiet_ms, Clock::time_point since) {
-  Clock::time_point last = since;
   for (;;) {
     const std::size_t before = t.bytes_since_mark();
-    if (!t.pump(quiet_ms)) return last;
-    if (t.bytes_since_mark() == before) return last;
-    last = Clock::now();
+    if (!t.pump(quiet_ms) || t.bytes_since_mark() == before) break;
   }
+  return t.bytes_since_mark() > 0 ? t.last_output_at() : since;
 }
 
 // One key and the frame it caused.

@@ -131,7 +131,7 @@ bool skip_rows(int window, std::span<const std::uint8_t> body, StopChecks& check
   // A step moves the cursor down one row at most.
   if (tile.currow + static_cast<long>(body.size() - from) <= tile.vsrows) return true;
   BodyCursor end(body, from, tile.currow, tile.curcol);
-  while (!end.at_end()) end.step();
+  end.to_end();
   const long last_lost = end.row() - tile.vsrows;
   BodyCursor at(body, from, tile.currow, tile.curcol);
   bool stopped = false;

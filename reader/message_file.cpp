@@ -17,13 +17,19 @@
 
 namespace {
 
+// Bodies up to this length are read without asking the file's length
+// first; a longer one is held to what the file has left, so that a damaged
+// length asks for no more memory than that.
+constexpr std::uint32_t kBodyReadAtOnce = 64 * 1024;
+
 // A body buffer of the bytes the file really holds (at most body_length);
 // a file that ends inside the body gives the partial body.
 std::vector<std::uint8_t> read_body(pc::File& file, std::uint32_t body_length) {
-  const std::int64_t here = file.tell();
-  const std::int64_t left = file.length() - here;
-  const std::uint64_t wanted =
-      std::min<std::uint64_t>(body_length, left > 0 ? static_cast<std::uint64_t>(left) : 0);
+  std::uint64_t wanted = body_length;
+  if (body_length > kBodyReadAtOnce) {
+    const std::int64_t left = file.length() - file.tell();
+    wanted = std::min<std::uint64_t>(body_length, left > 0 ? static_cast<std::uint64_t>(left) : 0);
+  }
   std::vector<std::uint8_t> body;
   try {
     body.resize(static_cast<std::size_t>(wanted));

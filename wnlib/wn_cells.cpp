@@ -38,7 +38,11 @@ void wait_retrace() {
 void copy_run(const vs_cell* from, vs_cell* to, std::size_t count) {
   std::size_t bytes = count * sizeof(vs_cell);
   if (wn_frozen > 0 || v_snow == 0 || v_snowchunk <= 0) {
-    std::memmove(to, from, bytes);
+    if (count == 1) {
+      *to = *from;  // a frame's cells go one at a time
+    } else {
+      std::memmove(to, from, bytes);
+    }
     return;
   }
   const auto chunk = static_cast<std::size_t>(v_snowchunk);

@@ -124,7 +124,7 @@ void wn_takeunder() {
   }
   // What cannot be read back (the ANSI method) stays blank, as the
   // background of that method is.
-  std::fill_n(save->cells, count, vs_cell{0, 0x0F});
+  wn_fillcells(save->cells, count, {0, 0x0F});
   for (int i = 0; i < save->rows; ++i) {
     wn_getcells(v_target, save->x, save->y + i, save->cells + wn_area(i, save->cols), save->cols);
   }

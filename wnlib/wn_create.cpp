@@ -19,16 +19,6 @@ vs_cell* new_cells(std::size_t count) {
   return static_cast<vs_cell*>(wn_alloc(count * sizeof(vs_cell)));
 }
 
-// A new virtual screen's cells: one blank written, then copied over the rest
-// in doubling runs.
-void blank_cells(vs_cell* cells, std::size_t count) {
-  if (count == 0) return;
-  cells[0] = {0, 0x0F};
-  for (std::size_t done = 1; done < count; done *= 2) {
-    std::memcpy(cells + done, cells, std::min(done, count - done) * sizeof *cells);
-  }
-}
-
 // Rows a pane shows: a frameless window adds the row below each pane and,
 // for its first pane, the top frame row.
 int shown_rows(const wn_record* w, int t) {
@@ -106,7 +96,7 @@ int wn_createw(int vsrows, int vscols, int x, int y, int viewcol, int viewrow, i
     wn_error(WN_NOMEM, F_WN_CREATEW);
     return WN_NOMEM;
   }
-  blank_cells(cells, count);
+  wn_fillcells(cells, count, {0, 0x0F});
 
   rec->x = x;
   rec->y = y;

@@ -4,8 +4,10 @@
 // to bottom; each tile is a movable view of its own virtual screen of cells.
 // Coordinates of the library count from 1.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Handles and numbers.
 constexpr int NO_WINDOW = 256;  // no window; wn_table[256] is never filled
@@ -82,6 +84,16 @@ constexpr std::size_t wn_area(int rows, int cols) {
 }
 constexpr std::size_t wn_cellindex(int col, int row, int cols) {
   return wn_area(row - 1, cols) + static_cast<std::size_t>(col - 1);
+}
+
+// count cells of `fill`: one written, then copied over the rest in doubling
+// runs.
+inline void wn_fillcells(vs_cell* cells, std::size_t count, vs_cell fill) {
+  if (count == 0) return;
+  cells[0] = fill;
+  for (std::size_t done = 1; done < count; done *= 2) {
+    std::memcpy(cells + done, cells, std::min(done, count - done) * sizeof *cells);
+  }
 }
 
 // Frame and pane rectangles, inclusive, screen coordinates from 1.

@@ -302,6 +302,29 @@ void driver_byte(std::uint8_t c) {
   }
 }
 
+// The glyphs at the start of `bytes` that end before the last column of the
+// cursor's row (where writing wraps), written straight into the shown page
+// as a direct-video driver does: the same cells and cursor as a tty_byte
+// for each, one cursor move in all. How many it took.
+std::size_t glyph_run(std::string_view bytes, std::uint8_t attr) {
+  const Pos p = cursor();
+  const int cols = video::cols();
+  if (p.row >= video::rows() || p.col >= cols - 1) return 0;
+  const std::size_t room = std::min(bytes.size(), static_cast<std::size_t>(cols - 1 - p.col));
+  std::size_t n = 0;
+  while (n < room && static_cast<std::uint8_t>(bytes[n]) >= 0x20 && bytes[n] != 0x1B) ++n;
+  if (n == 0) return 0;
+  std::uint8_t* cell = video::displayed().data() +
+                       2 * static_cast<std::size_t>(p.row * cols + p.col);
+  for (std::size_t i = 0; i < n; ++i, cell += 2) {
+    wait::tick();
+    cell[0] = static_cast<std::uint8_t>(bytes[i]);
+    cell[1] = attr;
+  }
+  set_cursor(p.col + static_cast<int>(n), p.row);
+  return n;
+}
+
 }  // namespace
 
 void reset() { drv() = Driver{}; }
@@ -318,8 +341,12 @@ void set_tap(std::string* sink) { drv().tap = sink; }
 
 void write(std::string_view bytes) {
   if (drv().tap) drv().tap->append(bytes);
-  for (char ch : bytes) {
-    const auto c = static_cast<std::uint8_t>(ch);
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (drv().state == Driver::State::Text) {
+      i += glyph_run(bytes.substr(i), compose_attr(drv()));
+      if (i == bytes.size()) break;
+    }
+    const auto c = static_cast<std::uint8_t>(bytes[i++]);
     if (c == 0x1B) ++drv().escapes;
     // Standard output is a text-mode stream: a line feed goes out as CR LF.
     if (c == '\n') driver_byte('\r');

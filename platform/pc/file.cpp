@@ -18,12 +18,14 @@ namespace pc {
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), at_(other.at_), appends_(other.appends_) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
+    at_ = other.at_;
+    appends_ = other.appends_;
     other.fd_ = -1;
   }
   return *this;
@@ -46,7 +48,7 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
     errno = why;
     return std::nullopt;
   }
-  return File(fd);
+  return File(fd, mode);
 }
 
 std::optional<File> File::open_regular(const std::string& path, Mode mode) {
@@ -71,7 +73,7 @@ std::optional<File> File::open_regular(const std::string& path, Mode mode) {
   const int status = fcntl(fd, F_GETFL);
   if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return refuse(errno);
   if (mode == Mode::Create && ::ftruncate(fd, 0) != 0) return refuse(errno);
-  return File(fd);
+  return File(fd, mode);
 }
 
 long File::read(std::span<std::uint8_t> buf) {
@@ -80,10 +82,14 @@ long File::read(std::span<std::uint8_t> buf) {
   while (got < buf.size()) {
     const ssize_t n = ::read(fd_, buf.data() + got, buf.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return got ? static_cast<long>(got) : -1;
+    if (n < 0) {
+      if (at_ >= 0) at_ += static_cast<std::int64_t>(got);
+      return got ? static_cast<long>(got) : -1;
+    }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
+  if (at_ >= 0) at_ += static_cast<std::int64_t>(got);
   return static_cast<long>(got);
 }
 
@@ -93,17 +99,21 @@ bool File::write(std::span<const std::uint8_t> bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      at_ = -1;
+      return false;
+    }
     done += static_cast<std::size_t>(n);
   }
+  at_ = appends_ || at_ < 0 ? -1 : at_ + static_cast<std::int64_t>(done);
   return true;
 }
 
-std::int64_t File::seek(std::int64_t offset) { return ::lseek(fd_, offset, SEEK_SET); }
+std::int64_t File::seek(std::int64_t offset) { return at_ = ::lseek(fd_, offset, SEEK_SET); }
 
-std::int64_t File::skip(std::int64_t delta) { return ::lseek(fd_, delta, SEEK_CUR); }
+std::int64_t File::skip(std::int64_t delta) { return at_ = ::lseek(fd_, delta, SEEK_CUR); }
 
-std::int64_t File::tell() const { return ::lseek(fd_, 0, SEEK_CUR); }
+std::int64_t File::tell() const { return at_ >= 0 ? at_ : ::lseek(fd_, 0, SEEK_CUR); }
 
 std::int64_t File::length() const {
   struct stat st {};

@@ -37,6 +37,8 @@ class File {
   // Writes all bytes; false on an error (the count written so far is lost).
   bool write(std::span<const std::uint8_t> bytes);
   // Moves to an absolute offset or by a relative amount; -1 on an error.
+  // The offset is kept by the handle: nothing else may move the
+  // descriptor's offset (pread and pwrite on fd() do not).
   std::int64_t seek(std::int64_t offset);
   std::int64_t skip(std::int64_t delta);
   std::int64_t tell() const;
@@ -46,8 +48,13 @@ class File {
   void close();
 
  private:
-  explicit File(int fd) : fd_(fd) {}
+  File(int fd, Mode mode) : fd_(fd), appends_(mode == Mode::Append) {}
   int fd_ = -1;
+  // The offset as this handle's reads, writes and seeks left it, so that
+  // tell() needs no system call; -1 when not known (after a write that
+  // went to the end, or a seek that failed).
+  std::int64_t at_ = 0;
+  bool appends_ = false;
 };
 
 // Replaces a file's contents with bytes so that it holds the old or the new

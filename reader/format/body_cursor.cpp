@@ -2,6 +2,7 @@
 #include "reader/format/body_cursor.hpp"
 
 #include <algorithm>
+#include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,6 +45,42 @@ void BodyCursor::step() {
     case BodyByte::hidden: break;
   }
   ++at_;
+}
+
+namespace {
+
+// The bytes that are glyphs unless a line feed follows them.
+constexpr std::array<bool, 256> kGlyphBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c > 3 && c != 8 && c != '\t' && c != '\n' && c != '\r';
+  return t;
+}();
+
+}  // namespace
+
+// The glyphs from index() on, up to the first byte that is anything else.
+std::size_t BodyCursor::glyph_run() const {
+  const std::uint8_t* b = body_.data();
+  const std::size_t n = body_.size();
+  std::size_t i = at_;
+  while (i + 1 < n && kGlyphBytes[b[i]] && b[i + 1] != '\n') ++i;
+  if (i + 1 == n && kGlyphBytes[b[i]]) ++i;
+  return i - at_;
+}
+
+void BodyCursor::to_end() {
+  while (!at_end()) {
+    const std::size_t run = glyph_run();
+    if (run == 0) {
+      step();
+      continue;
+    }
+    // Each glyph is a cell; the cursor wraps after column 80.
+    const long cells = col_ - 1 + static_cast<long>(run);
+    row_ += cells / kWindowColumns;
+    col_ = static_cast<int>(cells % kWindowColumns) + 1;
+    at_ += run;
+  }
 }
 
 namespace {

@@ -62,9 +62,12 @@ class BodyCursor {
 
   // Renders the byte at index(): one byte, or a colour code and its digit.
   void step();
+  // Renders every byte left: where step() would go, a run of glyphs at a time.
+  void to_end();
 
  private:
   void advance(int cells);
+  std::size_t glyph_run() const;
 
   std::span<const std::uint8_t> body_;
   std::size_t at_;

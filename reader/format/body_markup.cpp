@@ -19,7 +19,7 @@ int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> bytes) 
   const std::span<const std::uint8_t> body = bytes.first(std::min<std::size_t>(length, bytes.size()));
   // The window's cursor as rendering moves it from the date line's end.
   BodyCursor cursor(body, body_parts(body).text_start);
-  while (!cursor.at_end()) cursor.step();
+  cursor.to_end();
   // The line feeds of the whole body, name and date lines included, unless
   // the rendering needs more rows.
   const auto line_feeds = static_cast<long>(std::count(body.begin(), body.end(), kLF));

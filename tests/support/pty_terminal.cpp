@@ -92,6 +92,7 @@ bool PtyTerminal::pump(int timeout_ms) {
       closed_ = true;
       return false;
     }
+    last_output_at_ = std::chrono::steady_clock::now();
     const std::string_view bytes(buf, static_cast<std::size_t>(got));
     screen_.feed(bytes);
     since_mark_ += bytes;

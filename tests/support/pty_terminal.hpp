@@ -57,6 +57,8 @@ class PtyTerminal {
   void mark() { since_mark_.clear(); }
   std::size_t bytes_since_mark() const { return since_mark_.size(); }
   const std::string& output_since_mark() const { return since_mark_; }
+  // When the last output was read off the pty, before the screen took it.
+  std::chrono::steady_clock::time_point last_output_at() const { return last_output_at_; }
 
   // Resizes the terminal (the program gets SIGWINCH).
   void resize(int rows, int cols);
@@ -78,6 +80,7 @@ class PtyTerminal {
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = 0;
+  std::chrono::steady_clock::time_point last_output_at_{};
   bool closed_ = false;
   VtScreen screen_;
   std::string since_mark_;

@@ -133,3 +133,39 @@ TEST_F(ConsoleTest, TextModeLineFeedAndDirectOutput) {
   EXPECT_EQ(char_at(2, 1), 0x1B);
   EXPECT_EQ(attr_at(2, 1), 0x1E);
 }
+
+// Text written in one go lands as it does byte by byte: the same cells and
+// cursor, wherever the run starts and whatever it runs into (the last
+// column, the last row, controls, sequences, bytes above 127).
+TEST_F(ConsoleTest, ARunOfTextLandsAsItsBytesDoOneByOne) {
+  struct Case {
+    const char* at;  // where the text starts
+    std::string text;
+  };
+  const Case cases[] = {
+      {"\x1b[3;5H", "plain words in a row"},
+      {"\x1b[1;70H", "runs over the last column and on"},
+      {"\x1b[25;60H", "the last row wraps and scrolls the screen up"},
+      {"\x1b[2;1H", "tab\there, cr\rand bs\b, bell\a, lf\nend"},
+      {"\x1b[4;75H", "co\x1b[1;33mlour\x1b[0m and \x1b[44mback"},
+      {"\x1b[5;78H", "\xB0\xB1\xB2\xDB\x7F\x01\x1b x"},
+  };
+  const auto page = [] {
+    const std::span<const std::uint8_t> cells = pc::video::displayed();
+    const pc::video::CursorInfo c = pc::video::get_cursor(pc::video::active_page());
+    return std::string(cells.begin(), cells.end()) + char(c.col) + char(c.row);
+  };
+  for (const Case& c : cases) {
+    console::write("\x1b[0m\x1b[2J");
+    console::write(c.at);
+    console::write(c.text);
+    const std::string whole = page();
+    console::write("\x1b[0m\x1b[2J");
+    console::write(c.at);
+    for (const char ch : c.text) console::put(ch);
+    EXPECT_EQ(whole, page()) << c.text;
+  }
+  console::write("\x1b[0m\x1b[2J\x1b[1;77Habcdef");
+  EXPECT_EQ(text_at(76, 0, 4), "abcd");
+  EXPECT_EQ(text_at(0, 1, 2), "ef");
+}

@@ -261,3 +261,40 @@ TEST(OpenRegular, AFifoOrADirectoryIsRefusedAtOnce) {
 }
 
 }  // namespace
+
+// tell() answers from the handle's own count: after every kind of step it
+// must agree with the descriptor's real offset.
+TEST(FileOffset, TellFollowsEveryStep) {
+  const testing_pc::ScratchDir dir{"qp-tell"};
+  const fs::path path = dir / "file";
+  const auto real_offset = [](const pc::File& f) { return ::lseek(f.fd(), 0, SEEK_CUR); };
+  std::uint8_t buf[4];
+  const std::string more = "abc";
+  struct Step {
+    const char* what;
+    std::function<void(pc::File&)> run;
+  };
+  const Step steps[] = {
+      {"read", [&](pc::File& f) { f.read(buf); }},
+      {"seek", [](pc::File& f) { f.seek(7); }},
+      {"read to the end", [&](pc::File& f) { f.read(buf); }},
+      {"read at the end", [&](pc::File& f) { f.read(buf); }},
+      {"skip back", [](pc::File& f) { f.skip(-5); }},
+      {"write", [&](pc::File& f) { f.write(bytes_of(more)); }},
+      {"seek that fails", [](pc::File& f) { f.seek(-1); }},
+      {"read after it", [&](pc::File& f) { f.read(buf); }},
+      {"truncate", [](pc::File& f) { f.truncate(2); }},
+  };
+  for (const pc::File::Mode mode : {pc::File::Mode::ReadWrite, pc::File::Mode::Append}) {
+    testing_pc::write_file(path, "0123456789");
+    std::optional<pc::File> f = pc::File::open(path.string(), mode);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->tell(), 0);
+    for (const Step& s : steps) {
+      s.run(*f);
+      EXPECT_EQ(f->tell(), real_offset(*f)) << s.what << (mode == pc::File::Mode::Append ? " (append)" : "");
+    }
+    pc::File moved = std::move(*f);
+    EXPECT_EQ(moved.tell(), real_offset(moved)) << "a moved handle keeps its offset";
+  }
+}

@@ -100,6 +100,35 @@ TEST(BodyCursor, TheWindowHoldsEveryRowItReaches) {
   }
 }
 
+// Walking to the end by runs of glyphs lands where every single step does,
+// from any start and column.
+TEST(BodyCursor, ToEndLandsWhereEveryStepDoes) {
+  std::vector<std::string> bodies = {
+      "", "x", std::string(79, 'x'), std::string(80, 'x'), std::string(81, 'x'), std::string(80 * 3 + 7, 'x'),
+      "ab\r\ncd\n", "ab\n\n", std::string(78, 'x') + "\t" + std::string(5, 'y'),
+      "\x02" + std::string(30, 'c') + "\r\n", "a\x03" "5bc\x08d\x01e\0f\x1bg\xff",
+  };
+  std::mt19937 rng(29);
+  const std::string alphabet = std::string("abcdefgh \t\r\n\x01\x02\x03\b\x1b\xb0", 16) + std::string(1, '\0');
+  for (int n = 0; n < 300; ++n) {
+    std::string b(static_cast<std::size_t>(rng() % 400), ' ');
+    for (char& c : b) c = rng() % 4 ? 'a' + static_cast<char>(rng() % 26) : alphabet[rng() % alphabet.size()];
+    bodies.push_back(b);
+  }
+  for (const std::string& b : bodies) {
+    for (const int col : {1, 40, 79, 80}) {
+      const std::size_t from = b.empty() ? 0 : rng() % b.size();
+      BodyCursor stepped(bytes_of(b), from, 3, col), walked(bytes_of(b), from, 3, col);
+      while (!stepped.at_end()) stepped.step();
+      walked.to_end();
+      EXPECT_EQ(walked.row(), stepped.row()) << testing::PrintToString(b) << " from " << from << " col " << col;
+      EXPECT_EQ(walked.col(), stepped.col()) << testing::PrintToString(b) << " from " << from << " col " << col;
+      EXPECT_EQ(walked.line_feeds(), stepped.line_feeds()) << testing::PrintToString(b);
+      EXPECT_EQ(walked.index(), stepped.index()) << testing::PrintToString(b);
+    }
+  }
+}
+
 // The rows of bodies rendered into a message window as the reader does it,
 // from where the header box leaves off.
 class MatchRowTest : public ReaderTest {
