@@ -354,8 +354,10 @@ int export_packet(const std::string& packet, ExportFormat format, const std::str
   if (!sink.open(*src, packet, report)) return 1;
   const std::span<const std::uint8_t> bytes = file->bytes();
   const bool utf8 = format == ExportFormat::mbox || locale_is_utf8();
-  // Batches are converted as soon as the walk has found their messages.
-  const MessageWalk walk(bytes, kBatch);
+  // Batches are converted as soon as the walk has found their messages; a
+  // file of one batch at the most is walked and converted on this thread.
+  const bool one_batch = bytes.size() / kHeaderBytes <= kBatch;
+  const MessageWalk walk(bytes, kBatch, !one_batch);
   const auto convert = [&](std::size_t batch, std::string& text) {
     const std::size_t first = batch * kBatch;
     const std::size_t end = walk.wait_for_step(batch);
@@ -374,7 +376,8 @@ int export_packet(const std::string& packet, ExportFormat format, const std::str
     }
     return true;
   };
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+  const unsigned workers =
+      one_batch ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
   in_order(workers, 2 * std::size_t{workers}, convert,
            [&](std::string& text) { sink.write(text); });
   if (const auto why = walk.torn()) report.error(*why);

@@ -57,13 +57,18 @@ std::optional<std::string> walk_messages(std::span<const std::uint8_t> file,
   return std::nullopt;
 }
 
-MessageWalk::MessageWalk(std::span<const std::uint8_t> file, std::size_t step)
+MessageWalk::MessageWalk(std::span<const std::uint8_t> file, std::size_t step, bool own_thread)
     : file_(file),
       step_(std::max<std::size_t>(step, 1)),
       most_(file.size() / kHeaderBytes + 1),
       at_(std::make_unique_for_overwrite<std::size_t[]>(most_)),
-      released_(std::make_unique<std::atomic<std::uint32_t>[]>(steps(most_))),
-      thread_([this] { walk(); }) {}
+      released_(std::make_unique<std::atomic<std::uint32_t>[]>(steps(most_))) {
+  if (own_thread) {
+    thread_ = std::jthread([this] { walk(); });
+  } else {
+    walk();
+  }
+}
 
 std::size_t MessageWalk::steps(std::size_t messages) const {
   return (messages + step_ - 1) / step_;

@@ -32,10 +32,12 @@ std::optional<std::string> walk_messages(std::span<const std::uint8_t> file,
 // walk_messages on a thread of its own, started here, which makes the
 // messages found known a step of `step` messages at a time (step k holds
 // messages k * step to (k + 1) * step - 1); the file stays where it is
-// while this lives.
+// while this lives. With own_thread false the walk is done here, before
+// the constructor returns (for a small file a thread costs more than it
+// saves).
 class MessageWalk {
  public:
-  MessageWalk(std::span<const std::uint8_t> file, std::size_t step);
+  MessageWalk(std::span<const std::uint8_t> file, std::size_t step, bool own_thread = true);
   MessageWalk(const MessageWalk&) = delete;
   MessageWalk& operator=(const MessageWalk&) = delete;
   ~MessageWalk() = default;  // waits for the walk to end
@@ -65,5 +67,5 @@ class MessageWalk {
   std::atomic<std::uint32_t> ended_{0};
   std::size_t found_ = 0;  // the messages there are, once ended_
   std::optional<std::string> torn_;
-  std::jthread thread_;  // last: it starts once the rest is there
+  std::jthread thread_;  // last: it starts once the rest is there (none, walked here)
 };

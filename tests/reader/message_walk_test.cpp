@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -80,12 +81,14 @@ TEST(MessageWalk, StepByStepTheSamePlaces) {
   const std::string cut = f.bytes.substr(0, f.at[70] + 10);
   for (const std::size_t step : {1u, 7u, 50u, 100u, 512u}) {
     for (const std::string* bytes : {&f.bytes, &cut}) {
-      std::optional<std::string> torn;
-      const std::vector<std::size_t> want = walked(*bytes, &torn);
-      const MessageWalk walk(span_of(*bytes), step);
-      EXPECT_EQ(stepped(walk, step), want) << step;
-      EXPECT_EQ(walk.torn(), torn) << step;
-      EXPECT_EQ(walk.wait_for_step(1000), want.size() < 1000 * step ? want.size() : 1000 * step);
+      for (const bool own_thread : {true, false}) {
+        std::optional<std::string> torn;
+        const std::vector<std::size_t> want = walked(*bytes, &torn);
+        const MessageWalk walk(span_of(*bytes), step, own_thread);
+        EXPECT_EQ(stepped(walk, step), want) << step;
+        EXPECT_EQ(walk.torn(), torn) << step;
+        EXPECT_EQ(walk.wait_for_step(1000), std::min(want.size(), 1000 * step));
+      }
     }
   }
   const MessageWalk empty(span_of(""), 4);
