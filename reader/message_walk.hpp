@@ -67,5 +67,5 @@ class MessageWalk {
   std::atomic<std::uint32_t> ended_{0};
   std::size_t found_ = 0;  // the messages there are, once ended_
   std::optional<std::string> torn_;
-  std::jthread thread_;  // last: it starts once the rest is there (none, walked here)
+  std::jthread thread_;  // last: it starts once the rest is there; none when walked here
 };
