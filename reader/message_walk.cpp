@@ -80,10 +80,13 @@ void MessageWalk::release(std::size_t k) {
 }
 
 void MessageWalk::walk() {
-  std::size_t found = 0;
+  std::size_t found = 0, step_end = step_;
   torn_ = walk_messages(file_, [&](std::size_t at) {
     at_[found++] = at;
-    if (found % step_ == 0) release(found / step_ - 1);
+    if (found == step_end) {
+      release(found / step_ - 1);
+      step_end += step_;
+    }
   });
   found_ = found;
   ended_.store(1, std::memory_order_release);
