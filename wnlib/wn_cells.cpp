@@ -2,6 +2,7 @@
 // by the update method in force (video memory, BIOS or ANSI sequences).
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/video.hpp"
@@ -86,7 +87,9 @@ int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count
     return 0;
   }
   if (v_method == V_ANSI) {
-    pc::console::print("\x1b[%d;%dH", row, col);
+    // The sequences and characters of the run, handed to the console in
+    // one write (the same bytes in the same order as one call each).
+    std::string out = "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
     int last_fg = -1, last_bg = -1;
     for (int i = 0; i < count; ++i) {
       if (col == v_cols && row == v_rows) {
@@ -96,13 +99,18 @@ int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count
       const int fg = src[i].attr & 0x0F;
       const int bg = src[i].attr >> 4;
       if (i == 0 || fg != last_fg || bg != last_bg) {
-        pc::console::print("\x1b[%s;%sm", kAnsiFg[fg], kAnsiBg[bg]);
+        out += "\x1b[";
+        out += kAnsiFg[fg];
+        out += ';';
+        out += kAnsiBg[bg];
+        out += 'm';
         last_fg = fg;
         last_bg = bg;
       }
-      pc::console::put(src[i].ch == 0 ? ' ' : static_cast<char>(src[i].ch));
+      out += src[i].ch == 0 ? ' ' : static_cast<char>(src[i].ch);
       advance(col, row);
     }
+    pc::console::write(out);
     wn_placecursor();
   }
   return 0;
