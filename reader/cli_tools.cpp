@@ -63,7 +63,8 @@ struct Report {
 };
 
 // A signal that ends the program while a packet lies extracted removes it
-// first.
+// first; SIGPIPE too (a reader of the output that stops early, as head
+// does, ends the program as ever, without the packet left behind).
 void clean_up_and_die(int sig) {
   pc::run_exit_cleanup();
   ::signal(sig, SIG_DFL);
@@ -71,7 +72,7 @@ void clean_up_and_die(int sig) {
 }
 
 void remove_on_signals() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, clean_up_and_die);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, clean_up_and_die);
 }
 
 // A private directory under TMPDIR (or /tmp) for one extraction, removed

@@ -12,6 +12,7 @@
 #include "support/files.hpp"
 #include "support/program_test.hpp"
 #include "support/programs.hpp"
+#include "tools/packet/packet_builder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -229,6 +230,22 @@ TEST_F(FeaturesE2e, CommandLineAnswersAndStatuses) {
   EXPECT_EQ(listing(dir()), (std::vector<std::string>{"cut.msg", "out.mbox", "packets",
                                                       "quillpak.cfg"}))
       << "nothing extracted into the current directory";
+}
+
+// An export whose reader stops early (head) ends by SIGPIPE as before, and
+// leaves no extracted packet in the temporary directory.
+TEST_F(FeaturesE2e, AnExportCutShortByItsReaderLeavesNoPacketBehind) {
+  const fs::path packet = dir() / "BIG.QZ1", tmp = dir() / "tmp";
+  ASSERT_TRUE(packet::write_zip(packet.string(),
+                                {{"tidepost.msg", packet::message_file(packet::generated(4, 1500))}}));
+  fs::create_directories(tmp);
+  for (const char* format : {"mbox", "text"}) {
+    const std::string line = "TMPDIR=" + tmp.string() + " " + quillpak_path() + " --export=" + format + " " +
+                             packet.string() + " | head -c 100 >/dev/null";
+    const CommandResult r = run_command({"/bin/sh", "-c", line}, dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(tmp), std::vector<std::string>{}) << format;
+  }
 }
 
 }  // namespace
