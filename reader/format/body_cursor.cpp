@@ -58,7 +58,8 @@ constexpr std::array<bool, 256> kGlyphBytes = [] {
 
 }  // namespace
 
-// The glyphs from index() on, up to the first byte that is anything else.
+// The glyphs from index() on, up to the first byte that is anything else
+// (at least one when index() is a glyph).
 std::size_t BodyCursor::glyph_run() const {
   const std::uint8_t* b = body_.data();
   const std::size_t n = body_.size();
@@ -69,17 +70,27 @@ std::size_t BodyCursor::glyph_run() const {
 }
 
 void BodyCursor::to_end() {
-  while (!at_end()) {
-    const std::size_t run = glyph_run();
-    if (run == 0) {
+  const std::uint8_t* b = body_.data();
+  const std::size_t n = body_.size();
+  while (at_ < n) {
+    const std::uint8_t c = b[at_];
+    if (at_ + 1 < n && b[at_ + 1] == '\n') {  // before a line feed: hidden
+      ++at_;
+    } else if (c == '\n') {
+      ++row_;
+      col_ = 1;
+      ++line_feeds_;
+      ++at_;
+    } else if (kGlyphBytes[c]) {
+      // Each glyph is a cell; the cursor wraps after column 80.
+      const std::size_t run = glyph_run();
+      const long cells = col_ - 1 + static_cast<long>(run);
+      row_ += cells / kWindowColumns;
+      col_ = static_cast<int>(cells % kWindowColumns) + 1;
+      at_ += run;
+    } else {
       step();
-      continue;
     }
-    // Each glyph is a cell; the cursor wraps after column 80.
-    const long cells = col_ - 1 + static_cast<long>(run);
-    row_ += cells / kWindowColumns;
-    col_ = static_cast<int>(cells % kWindowColumns) + 1;
-    at_ += run;
   }
 }
 
