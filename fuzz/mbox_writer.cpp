@@ -115,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const message_text m = (flags & 1) ? from_body(in) : from_raw(in);
   const std::vector<message_text> ms((flags & 2) ? 2 : 1, m);
 
-  const std::string out = mbox_export(ms, packet);
+  std::string out;
+  MboxWriter writer(packet);
+  for (const message_text& each : ms) writer.append(out, each);
   if (flags & 1) check(is_utf8(out));
   const std::vector<std::string_view> lines = lines_of(out);
   check(out.ends_with("\n\n"));

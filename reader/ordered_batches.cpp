@@ -108,14 +108,3 @@ void in_order(unsigned workers, std::size_t ahead,
   pool.clear();  // joins
   if (failure) std::rethrow_exception(failure);
 }
-
-void in_order(std::size_t count, unsigned workers, std::size_t ahead,
-              const std::function<std::string(std::size_t)>& make,
-              const std::function<void(std::string&)>& take) {
-  const auto batch = [&](std::size_t i, std::string& text) {
-    if (i >= count) return false;
-    text = make(i);
-    return true;
-  };
-  in_order(count <= 1 ? 1 : workers, ahead, batch, take);
-}

@@ -16,7 +16,3 @@ void in_order(unsigned workers, std::size_t ahead,
               const std::function<bool(std::size_t, std::string&)>& make,
               const std::function<void(std::string&)>& take);
 
-// The same for `count` batches that make(i) returns.
-void in_order(std::size_t count, unsigned workers, std::size_t ahead,
-              const std::function<std::string(std::size_t)>& make,
-              const std::function<void(std::string&)>& take);

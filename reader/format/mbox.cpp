@@ -390,12 +390,3 @@ std::string mbox_message(const message_text& m, const mail_date& packet_date) {
   return out;
 }
 
-std::string mbox_export(std::span<const message_text> messages, const mail_date& packet_date) {
-  std::string out;
-  std::size_t size = 0;
-  for (const message_text& m : messages) size += m.text.size() + 512;  // the headers, about
-  out.reserve(size);
-  MboxWriter writer(packet_date);
-  for (const message_text& m : messages) writer.append(out, m);
-  return out;
-}

@@ -64,5 +64,3 @@ class MboxWriter {
   std::string address_;
 };
 
-// Every message as mbox_message writes it, one after the other.
-std::string mbox_export(std::span<const message_text> messages, const mail_date& packet_date);

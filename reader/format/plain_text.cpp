@@ -213,13 +213,3 @@ std::string save_text(const msg_header& h, std::span<const std::uint8_t> body, b
   return format_text(message_text_of(h, body, utf8));
 }
 
-std::string text_export(std::span<const message_text> messages) {
-  std::string out;
-  std::size_t size = 0;
-  for (const message_text& m : messages) {
-    size += m.sub.size() + m.title.size() + m.from.size() + m.date.size() + m.text.size() + 40;
-  }
-  out.reserve(size);
-  for (const message_text& m : messages) append_format_text(out, m);
-  return out;
-}

@@ -71,5 +71,3 @@ void append_format_text(std::string& out, const message_text& m);
 // A message as the reader saves it: format_text of message_text_of.
 std::string save_text(const msg_header& h, std::span<const std::uint8_t> body, bool utf8);
 
-// Every message as format_text writes it, one after the other.
-std::string text_export(std::span<const message_text> messages);

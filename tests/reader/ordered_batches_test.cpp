@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -13,16 +14,27 @@
 
 namespace {
 
+// make(i, text) for the batches 0 .. count-1 that one(i) returns.
+std::function<bool(std::size_t, std::string&)> counted(std::size_t count,
+                                                      std::function<std::string(std::size_t)> one) {
+  return [count, one = std::move(one)](std::size_t i, std::string& text) {
+    if (i >= count) return false;
+    text = one(i);
+    return true;
+  };
+}
+
 TEST(OrderedBatches, TakenInOrderWhateverOrderTheyAreMadeIn) {
   for (unsigned workers : {1u, 2u, 8u}) {
     std::string taken;
     in_order(
-        40, workers, 4,
-        [](std::size_t i) {
-          // Later batches are quicker: they finish first.
-          std::this_thread::sleep_for(std::chrono::microseconds((40 - i) * 50));
-          return std::to_string(i) + ",";
-        },
+        workers, 4,
+        counted(40,
+                [](std::size_t i) {
+                  // Later batches are quicker: they finish first.
+                  std::this_thread::sleep_for(std::chrono::microseconds((40 - i) * 50));
+                  return std::to_string(i) + ",";
+                }),
         [&](std::string& text) { taken += text; });
     std::string want;
     for (int i = 0; i < 40; ++i) want += std::to_string(i) + ",";
@@ -33,14 +45,15 @@ TEST(OrderedBatches, TakenInOrderWhateverOrderTheyAreMadeIn) {
 TEST(OrderedBatches, NeverMoreThanAheadPastTheOneTaken) {
   std::atomic<std::size_t> taken{0}, furthest{0};
   in_order(
-      100, 6, 3,
-      [&](std::size_t i) {
-        const std::size_t past = i - taken.load();
-        std::size_t seen = furthest.load();
-        while (past > seen && !furthest.compare_exchange_weak(seen, past)) {
-        }
-        return std::string(1, 'x');
-      },
+      6, 3,
+      counted(100,
+              [&](std::size_t i) {
+                const std::size_t past = i - taken.load();
+                std::size_t seen = furthest.load();
+                while (past > seen && !furthest.compare_exchange_weak(seen, past)) {
+                }
+                return std::string(1, 'x');
+              }),
       [&](std::string&) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         ++taken;
@@ -58,12 +71,12 @@ TEST(OrderedBatches, AFailureStopsTheRestAndIsThrownHere) {
       if (i == 5) throw std::runtime_error("batch 5");
       return std::to_string(i);
     };
-    EXPECT_THROW(in_order(1000, workers, 4, make, [&](std::string& t) { taken.push_back(t); }),
+    EXPECT_THROW(in_order(workers, 4, counted(1000, make), [&](std::string& t) { taken.push_back(t); }),
                  std::runtime_error);
     EXPECT_LE(taken.size(), 5u) << "nothing from the failed batch on";
     EXPECT_LT(made.load(), 20) << workers << " workers stopped early";
   }
-  EXPECT_THROW(in_order(10, 3, 2, [](std::size_t i) { return std::to_string(i); },
+  EXPECT_THROW(in_order(3, 2, counted(10, [](std::size_t i) { return std::to_string(i); }),
                         [](std::string& t) {
                           if (t == "2") throw std::logic_error("take");
                         }),
@@ -104,7 +117,7 @@ TEST(OrderedBatches, UntilMakeSaysNoneAndWaitingForInput) {
 
 TEST(OrderedBatches, NoBatches) {
   bool called = false;
-  in_order(0, 4, 2, [&](std::size_t) { called = true; return std::string(); },
+  in_order(4, 2, counted(0, [&](std::size_t) { called = true; return std::string(); }),
            [&](std::string&) { called = true; });
   EXPECT_FALSE(called);
   for (unsigned workers : {1u, 4u}) {

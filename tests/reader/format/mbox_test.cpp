@@ -266,7 +266,9 @@ TEST(MboxExport, PythonsMailboxReadsItBack) {
   };
   ScratchDir dir;
   const fs::path mbox = dir.path() / "export.mbox";
-  const std::string bytes = mbox_export(ms, kPacketDate);
+  std::string bytes;
+  MboxWriter writer(kPacketDate);
+  for (const message_text& m : ms) writer.append(bytes, m);
   std::ofstream(mbox, std::ios::binary) << bytes;
 
   std::string wide_utf8;

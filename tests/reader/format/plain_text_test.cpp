@@ -207,10 +207,12 @@ TEST(SaveText, EndsAndEmptyText) {
 TEST(TextExport, MessagesOneBlankLineApart) {
   const std::vector<message_text> ms = {{"S", "One", "A", "D1", "first"},
                                         {"S", "Two", "B", "D2", "second\n"}};
-  EXPECT_EQ(text_export(ms),
+  std::string out = "before\n";
+  for (const message_text& m : ms) append_format_text(out, m);
+  EXPECT_EQ(out,
+            "before\n"
             "Sub: S\nTitle: One\nFrom: A\nDate: D1\n\nfirst\n\n"
             "Sub: S\nTitle: Two\nFrom: B\nDate: D2\n\nsecond\n\n");
-  EXPECT_EQ(text_export({}), "");
 }
 
 }  // namespace
