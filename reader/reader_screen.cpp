@@ -70,22 +70,34 @@ void print_byte(int c) {
 // The name or date line from reader_state.body_pos: a colour code is
 // printed as escapes, and the byte after its digit is printed without being
 // looked at.
+// The bytes before the next colour code or line end go to the console as
+// one write, which prints them as a byte at a time does.
 void print_line(std::span<const std::uint8_t> bytes, char* copy) {
   const BodyBytes body{bytes};
   std::int64_t& pos = reader_state.body_pos;
   std::size_t stored = 0;
-  if (copy) copy[0] = '\0';
-  while (pos >= 0 && pos < body.size() && !body.line_end(pos)) {
-    const std::uint8_t c = body.at(pos);
+  const auto keep = [&](std::uint8_t c) {
     if (copy && stored < kTextBuffer - 1) {
       copy[stored++] = static_cast<char>(c);
       copy[stored] = '\0';
     }
-    if (c == markup::kColour) {
-      const char code[3] = {static_cast<char>(markup::kColour), body.colour_digit(pos), '\0'};
-      print_colour_code(code, 0);
-      pos += 2;
+  };
+  if (copy) copy[0] = '\0';
+  while (pos >= 0 && pos < body.size() && !body.line_end(pos)) {
+    const std::uint8_t c = body.at(pos);
+    keep(c);
+    if (c != markup::kColour) {
+      const std::int64_t start = pos++;
+      while (pos < body.size() && !body.line_end(pos) && body.at(pos) != markup::kColour) {
+        keep(body.at(pos++));
+      }
+      pc::console::write({reinterpret_cast<const char*>(bytes.data()) + start,
+                          static_cast<std::size_t>(pos - start)});
+      continue;
     }
+    const char code[3] = {static_cast<char>(markup::kColour), body.colour_digit(pos), '\0'};
+    print_colour_code(code, 0);
+    pos += 2;
     print_byte(body.byte(pos));
     ++pos;
   }

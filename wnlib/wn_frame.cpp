@@ -1,5 +1,6 @@
 // Frames: the outline, the window name, pane separators, tile names and
 // scroll bars. Every cell goes out singly to the output target.
+#include <algorithm>
 #include <cstring>
 
 #include "wnlib/wnlib.hpp"
@@ -26,8 +27,13 @@ void put(int col, int row, std::uint8_t ch, std::uint8_t attr) {
   wn_putcells(&c, v_target, col, row, 1);
 }
 
+// A line of one cell goes out as runs: into memory one copy, by BIOS or
+// ANSI still a cell at a time (wn_putrun).
 void hline(int row, int from, int to, std::uint8_t ch, std::uint8_t attr) {
-  for (int c = from; c <= to; ++c) put(c, row, ch, attr);
+  constexpr int kRun = 128;
+  vs_cell cells[kRun];
+  std::fill_n(cells, kRun, vs_cell{ch, attr});
+  for (int c = from; c <= to; c += kRun) wn_putrun(cells, v_target, c, row, std::min(kRun, to - c + 1));
 }
 
 void vline(int col, int from, int to, std::uint8_t ch, std::uint8_t attr) {
