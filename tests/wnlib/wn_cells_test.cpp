@@ -1,4 +1,5 @@
 // Cell transfer by the three update methods.
+#include <string>
 #include <vector>
 
 #include "platform/pc/console.hpp"
@@ -142,6 +143,35 @@ TEST_F(CellsAnsiTest, ColourSequencesOnlyWhereThePairChanges) {
     EXPECT_EQ(pc::console::escapes_written() - before, c.escapes);
     EXPECT_EQ(attr_at(2, 2), c.shown);
   }
+}
+
+// The bytes of a run: its position, then a colour sequence where the pair
+// changes and the character (0 as a space); the bottom-right cell is left
+// out, and a run goes on past it as if the screen had a row more.
+TEST_F(CellsAnsiTest, TheBytesOfARun) {
+  struct Case {
+    int col, row;
+    std::vector<vs_cell> cells;
+    const char* bytes;
+  } cases[] = {
+      {7, 12, {{'a', 0x07}, {'b', 0x07}, {0, 0x07}}, "\x1b[12;7H\x1b[0;37;40mab "},
+      {1, 1, {{'x', 0x00}, {'y', 0xFF}, {'z', 0x8E}},
+       "\x1b[1;1H\x1b[0;1;30;40mx\x1b[0;1;37;5;47my\x1b[0;1;33;47mz"},
+      {79, 24, {{'p', 0x1F}, {'q', 0x1F}, {'r', 0x1F}}, "\x1b[24;79H\x1b[0;1;37;44mpqr"},
+      {79, 25, {{'p', 0x1F}, {'q', 0x2E}, {'r', 0x2E}},
+       "\x1b[25;79H\x1b[0;1;37;44mp\x1b[0;1;33;42mr"},
+      {80, 25, {{'p', 0x1F}, {'q', 0x2E}}, "\x1b[25;80H\x1b[0;1;33;42mq"},
+      {80, 24, {{0xB3, 0x70}, {0xC4, 0x70}}, "\x1b[24;80H\x1b[0;1;30;47m\xB3\xC4"},
+      {200, 1000, {{'w', 0x9A}}, "\x1b[1000;200H\x1b[0;32;5;44mw"},
+  };
+  std::string tap;
+  pc::console::set_tap(&tap);
+  for (const Case& c : cases) {
+    tap.clear();
+    wn_putcells(c.cells.data(), v_target, c.col, c.row, static_cast<int>(c.cells.size()));
+    EXPECT_EQ(tap, c.bytes) << c.col << ',' << c.row;
+  }
+  pc::console::set_tap(nullptr);
 }
 
 TEST_F(CellsAnsiTest, ReadingLeavesTheDestinationUnchanged) {
