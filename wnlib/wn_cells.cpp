@@ -1,8 +1,10 @@
 // Cell transfer: every character reaches the screen, or is read back, here,
 // by the update method in force (video memory, BIOS or ANSI sequences).
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/video.hpp"
@@ -67,6 +69,90 @@ void advance(int& col, int& row) {
   }
 }
 
+// The colour sequence of each attribute: ESC [ foreground ; background m.
+struct ColourCode {
+  char bytes[16];
+  std::size_t size;
+};
+
+constexpr ColourCode colour_code(int attr) {
+  ColourCode code{};
+  const auto put = [&code](const char* s) {
+    while (*s) code.bytes[code.size++] = *s++;
+  };
+  put("\x1b[");
+  put(kAnsiFg[attr & 0x0F]);
+  put(";");
+  put(kAnsiBg[attr >> 4]);
+  put("m");
+  return code;
+}
+
+constexpr std::array<ColourCode, 256> colour_codes() {
+  std::array<ColourCode, 256> codes{};
+  for (int a = 0; a < 256; ++a) codes[static_cast<std::size_t>(a)] = colour_code(a);
+  return codes;
+}
+
+constexpr std::array<ColourCode, 256> kColourCodes = colour_codes();
+
+// Bytes of a run at most: the position sequence, and per cell a colour
+// sequence and the character.
+constexpr std::size_t kPositionBytes = 2 + 11 + 1 + 11 + 1;
+constexpr std::size_t kCellBytes = sizeof(ColourCode::bytes) + 1;
+
+// The decimal digits of v, as std::to_string writes them.
+char* put_number(char* out, int v) {
+  unsigned u = static_cast<unsigned>(v);
+  if (v < 0) {
+    *out++ = '-';
+    u = 0u - u;
+  }
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+// The bytes of a run, reused from run to run.
+std::vector<char> ansi_bytes;
+
+// The sequences and characters of a run, for one console write (the same
+// bytes in the same order as one write per cell).
+std::string_view ansi_run(const vs_cell* src, int col, int row, int count) {
+  const std::size_t need = kPositionBytes + kCellBytes * static_cast<std::size_t>(count);
+  if (ansi_bytes.size() < need) ansi_bytes.resize(need);
+  char* const start = ansi_bytes.data();
+  char* out = start;
+  *out++ = '\x1b';
+  *out++ = '[';
+  out = put_number(out, row);
+  *out++ = ';';
+  out = put_number(out, col);
+  *out++ = 'H';
+  int last_attr = -1;
+  for (int i = 0; i < count; ++i) {
+    if (col == v_cols && row == v_rows) {
+      advance(col, row);
+      continue;  // the bottom-right cell would scroll the terminal
+    }
+    const int attr = src[i].attr;
+    if (attr != last_attr) {
+      const ColourCode& code = kColourCodes[static_cast<std::size_t>(attr)];
+      std::memcpy(out, code.bytes, code.size);
+      out += code.size;
+      last_attr = attr;
+    }
+    *out++ = src[i].ch == 0 ? ' ' : static_cast<char>(src[i].ch);
+    advance(col, row);
+  }
+  return {start, static_cast<std::size_t>(out - start)};
+}
+
 }  // namespace
 
 int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count) {
@@ -87,30 +173,7 @@ int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count
     return 0;
   }
   if (v_method == V_ANSI) {
-    // The sequences and characters of the run, handed to the console in
-    // one write (the same bytes in the same order as one call each).
-    std::string out = "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
-    int last_fg = -1, last_bg = -1;
-    for (int i = 0; i < count; ++i) {
-      if (col == v_cols && row == v_rows) {
-        advance(col, row);
-        continue;  // the bottom-right cell would scroll the terminal
-      }
-      const int fg = src[i].attr & 0x0F;
-      const int bg = src[i].attr >> 4;
-      if (i == 0 || fg != last_fg || bg != last_bg) {
-        out += "\x1b[";
-        out += kAnsiFg[fg];
-        out += ';';
-        out += kAnsiBg[bg];
-        out += 'm';
-        last_fg = fg;
-        last_bg = bg;
-      }
-      out += src[i].ch == 0 ? ' ' : static_cast<char>(src[i].ch);
-      advance(col, row);
-    }
-    pc::console::write(out);
+    pc::console::write(ansi_run(src, col, row, count));
     wn_placecursor();
   }
   return 0;
