@@ -199,14 +199,13 @@ void erase(int col, int row, int count, std::uint8_t attr) {
   video::write_char_attr(video::active_page(), ' ', attr, static_cast<std::uint16_t>(count));
 }
 
-void csi(Driver& d, char final) {
-  const std::string_view seq = d.seq.view();
-  const bool private_mode = !seq.empty() && (seq[0] == '?' || seq[0] == '=');
+// A whole sequence: its parameter and intermediate bytes, and its final byte.
+void csi(Driver& d, std::string_view seq, char final) {
+  if (!seq.empty() && (seq[0] == '?' || seq[0] == '=')) return;  // mode settings: no effect
   const Params ps = params(seq);
   const Pos p = cursor();
   const int rows = video::rows(), cols = video::cols();
   const std::uint8_t attr = compose_attr(d);
-  if (private_mode) return;  // mode settings: consumed without effect
   switch (final) {
     case 'H':
     case 'f':
@@ -262,6 +261,11 @@ void csi(Driver& d, char final) {
   }
 }
 
+// The bytes of a sequence after ESC [: parameters and intermediates, then
+// one final byte.
+constexpr bool is_final(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
+constexpr bool is_parameter(std::uint8_t c) { return c >= 0x20 && c < 0x40; }
+
 void driver_byte(std::uint8_t c) {
   Driver& d = drv();
   switch (d.state) {
@@ -284,12 +288,12 @@ void driver_byte(std::uint8_t c) {
       driver_byte(c);
       return;
     case Driver::State::Csi:
-      if (c >= 0x40 && c <= 0x7E) {
+      if (is_final(c)) {
         d.state = Driver::State::Text;
-        csi(d, static_cast<char>(c));
+        csi(d, d.seq.view(), static_cast<char>(c));
         return;
       }
-      if (c < 0x20 || c > 0x7E || d.seq.full()) {
+      if (!is_parameter(c) || d.seq.full()) {
         // Malformed or endless: the sequence is dropped; a control byte acts.
         d.state = Driver::State::Text;
         d.seq.clear();
@@ -302,23 +306,39 @@ void driver_byte(std::uint8_t c) {
   }
 }
 
-// The glyphs at the start of `bytes` that end before the last column of the
-// cursor's row (where writing wraps), written straight into the shown page
-// as a direct-video driver does: the same cells and cursor as a tty_byte
-// for each, one cursor move in all. How many it took.
-std::size_t glyph_run(std::string_view bytes, std::uint8_t attr) {
+// The length of the sequence at `from` when it ends before `end` and is
+// kept whole (ESC [, at most kMaxSequence parameter and intermediate bytes,
+// a final byte); 0 for anything else, which goes a byte at a time.
+std::size_t whole_sequence(const char* from, const char* end) {
+  const std::size_t size = static_cast<std::size_t>(end - from);
+  if (size < 3 || from[0] != 0x1B || from[1] != '[') return 0;
+  const std::size_t last = std::min(size, 2 + kMaxSequence + 1);
+  for (std::size_t i = 2; i < last; ++i) {
+    const auto c = static_cast<std::uint8_t>(from[i]);
+    if (is_final(c)) return i + 1;
+    if (!is_parameter(c)) return 0;
+  }
+  return 0;
+}
+
+// The glyphs from `from` that end before the last column of the cursor's
+// row (where writing wraps), written straight into the shown page as a
+// direct-video driver does: the same cells and cursor as a tty_byte for
+// each, one cursor move in all. How many it took.
+std::size_t glyph_run(const char* from, const char* end, std::uint8_t attr) {
   const Pos p = cursor();
   const int cols = video::cols();
   if (p.row >= video::rows() || p.col >= cols - 1) return 0;
-  const std::size_t room = std::min(bytes.size(), static_cast<std::size_t>(cols - 1 - p.col));
+  const std::size_t room =
+      std::min(static_cast<std::size_t>(end - from), static_cast<std::size_t>(cols - 1 - p.col));
   std::size_t n = 0;
-  while (n < room && static_cast<std::uint8_t>(bytes[n]) >= 0x20 && bytes[n] != 0x1B) ++n;
+  while (n < room && static_cast<std::uint8_t>(from[n]) >= 0x20 && from[n] != 0x1B) ++n;
   if (n == 0) return 0;
   std::uint8_t* cell = video::displayed().data() +
                        2 * static_cast<std::size_t>(p.row * cols + p.col);
   for (std::size_t i = 0; i < n; ++i, cell += 2) {
     wait::tick();
-    cell[0] = static_cast<std::uint8_t>(bytes[i]);
+    cell[0] = static_cast<std::uint8_t>(from[i]);
     cell[1] = attr;
   }
   set_cursor(p.col + static_cast<int>(n), p.row);
@@ -339,15 +359,26 @@ void reset_rendition() {
 
 void set_tap(std::string* sink) { drv().tap = sink; }
 
+// Between sequences, runs of glyphs and whole sequences go in one step
+// each, with the same effects as their bytes one by one.
 void write(std::string_view bytes) {
-  if (drv().tap) drv().tap->append(bytes);
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (drv().state == Driver::State::Text) {
-      i += glyph_run(bytes.substr(i), compose_attr(drv()));
-      if (i == bytes.size()) break;
+  Driver& d = drv();
+  if (d.tap) d.tap->append(bytes);
+  const char* from = bytes.data();
+  const char* const end = from + bytes.size();
+  while (from != end) {
+    if (d.state == Driver::State::Text) {
+      from += glyph_run(from, end, compose_attr(d));
+      if (from == end) break;
+      if (const std::size_t n = whole_sequence(from, end)) {
+        ++d.escapes;
+        csi(d, std::string_view(from + 2, n - 3), from[n - 1]);
+        from += n;
+        continue;
+      }
     }
-    const auto c = static_cast<std::uint8_t>(bytes[i++]);
-    if (c == 0x1B) ++drv().escapes;
+    const auto c = static_cast<std::uint8_t>(*from++);
+    if (c == 0x1B) ++d.escapes;
     // Standard output is a text-mode stream: a line feed goes out as CR LF.
     if (c == '\n') driver_byte('\r');
     driver_byte(c);

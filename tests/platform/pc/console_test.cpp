@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/pc/video.hpp"
 #include "support/pc_fixture.hpp"
@@ -168,4 +170,96 @@ TEST_F(ConsoleTest, ARunOfTextLandsAsItsBytesDoOneByOne) {
   console::write("\x1b[0m\x1b[2J\x1b[1;77Habcdef");
   EXPECT_EQ(text_at(76, 0, 4), "abcd");
   EXPECT_EQ(text_at(0, 1, 2), "ef");
+}
+
+// Random streams of text, controls and sequences (whole, malformed, overlong,
+// cut anywhere) written whole, in random pieces and a byte at a time leave
+// the same video memory, cursor, attribute, escape count and saved cursor.
+class ConsoleStream {
+ public:
+  explicit ConsoleStream(unsigned seed) : rng_(seed) {}
+
+  std::string make() {
+    std::string out;
+    const int parts = pick(1, 40);
+    for (int i = 0; i < parts; ++i) add_part(out);
+    return out;
+  }
+  // Where to cut a stream of `size` bytes into pieces.
+  std::vector<std::size_t> cuts(std::size_t size) {
+    std::vector<std::size_t> at{0};
+    while (at.back() < size) at.push_back(std::min(size, at.back() + pick(1, 12)));
+    return at;
+  }
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+ private:
+  void add_part(std::string& out) {
+    switch (pick(0, 8)) {
+      case 0: for (int n = pick(1, 90); n > 0; --n) out += char(pick(' ', '~')); break;
+      case 1: out += "\r\n\b\t\a"[pick(0, 4)]; break;
+      case 2: out += char(pick(0, 255)); break;
+      case 3: out += "\x1b[" + numbers() + final_byte(); break;
+      case 4: out += "\x1b[" + std::string(std::size_t(pick(60, 68)), "0;9"[pick(0, 2)]) + final_byte(); break;
+      case 5: out += "\x1b[" + numbers() + char("\x00\x1b\n\x7f\xc4"[pick(0, 4)]); break;
+      case 6: out += std::string("\x1b") + char(pick(0, 255)); break;
+      case 7: out += "\x1b[" + numbers(); break;  // ended by whatever comes next
+      case 8: out += "\x1b[s"; break;
+    }
+  }
+  std::string numbers() {
+    std::string s;
+    if (pick(0, 5) == 0) s += "?= !/"[pick(0, 4)];
+    for (int n = pick(0, 6); n > 0; --n) {
+      if (pick(0, 3) != 0) s += std::to_string(pick(0, 3) == 0 ? pick(0, 99999) : pick(0, 60));
+      if (n > 1) s += ';';
+    }
+    return s;
+  }
+  char final_byte() {
+    if (pick(0, 4) == 0) return char(pick(0x40, 0x7E));
+    return "HfABCDJKmsu"[pick(0, 10)];
+  }
+  std::mt19937 rng_;
+};
+
+TEST_F(ConsoleTest, AnyStreamLandsAsItsBytesDoOneByOne) {
+  struct Geometry {
+    std::uint8_t mode;
+    int rows;
+  } const geometries[] = {{3, 25}, {3, 43}, {3, 1}, {1, 25}, {0, 2}, {7, 25}};
+  const auto state = [] {
+    const auto colour = pc::video::segment(pc::video::kColourSegment);
+    const auto mono = pc::video::segment(pc::video::kMonoSegment);
+    const pc::video::CursorInfo c = pc::video::get_cursor(pc::video::active_page());
+    return std::string(colour.begin(), colour.end()) + std::string(mono.begin(), mono.end()) +
+           char(c.col) + char(c.row) + char(console::ansi_attr()) +
+           std::to_string(console::escapes_written());
+  };
+  ConsoleStream streams(16);
+  for (int round = 0; round < 300; ++round) {
+    const Geometry g = geometries[round % std::size(geometries)];
+    const std::string bytes = streams.make();
+    const std::vector<std::size_t> cuts = streams.cuts(bytes.size());
+    std::string seen[3];
+    for (int how = 0; how < 3; ++how) {
+      console::reset();
+      pc::video::reset();
+      pc::video::set_mode(g.mode);
+      pc::video::set_rows(g.rows);
+      if (how == 0) console::write(bytes);
+      if (how == 1) {
+        for (std::size_t i = 1; i < cuts.size(); ++i) {
+          console::write(std::string_view(bytes).substr(cuts[i - 1], cuts[i] - cuts[i - 1]));
+        }
+      }
+      if (how == 2) {
+        for (const char ch : bytes) console::put(ch);
+      }
+      console::write("\x1b[uQ");  // the saved cursor, whatever was pending
+      seen[how] = state();
+    }
+    ASSERT_TRUE(seen[0] == seen[2]) << "whole, round " << round;
+    ASSERT_TRUE(seen[1] == seen[2]) << "in pieces, round " << round;
+  }
 }
