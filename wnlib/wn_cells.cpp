@@ -134,21 +134,24 @@ std::string_view ansi_run(const vs_cell* src, int col, int row, int count) {
   *out++ = ';';
   out = put_number(out, col);
   *out++ = 'H';
+  const int cols = v_cols, rows = v_rows;
   int last_attr = -1;
   for (int i = 0; i < count; ++i) {
-    if (col == v_cols && row == v_rows) {
-      advance(col, row);
-      continue;  // the bottom-right cell would scroll the terminal
+    // The bottom-right cell would scroll the terminal: it is left out.
+    if (col != cols || row != rows) {
+      const int attr = src[i].attr;
+      if (attr != last_attr) {
+        const ColourCode& code = kColourCodes[static_cast<std::size_t>(attr)];
+        std::memcpy(out, code.bytes, code.size);
+        out += code.size;
+        last_attr = attr;
+      }
+      *out++ = src[i].ch == 0 ? ' ' : static_cast<char>(src[i].ch);
     }
-    const int attr = src[i].attr;
-    if (attr != last_attr) {
-      const ColourCode& code = kColourCodes[static_cast<std::size_t>(attr)];
-      std::memcpy(out, code.bytes, code.size);
-      out += code.size;
-      last_attr = attr;
+    if (++col > cols) {  // as advance() goes
+      col = 1;
+      ++row;
     }
-    *out++ = src[i].ch == 0 ? ' ' : static_cast<char>(src[i].ch);
-    advance(col, row);
   }
   return {start, static_cast<std::size_t>(out - start)};
 }

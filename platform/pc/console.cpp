@@ -199,60 +199,76 @@ void erase(int col, int row, int count, std::uint8_t attr) {
   video::write_char_attr(video::active_page(), ' ', attr, static_cast<std::uint16_t>(count));
 }
 
+// ESC [ n A, B, C, D: the cursor n rows up or down, n columns right or left.
+void move_cursor(char final, int n) {
+  const Pos p = cursor();
+  if (final == 'A') set_cursor(p.col, p.row - n);
+  if (final == 'B') set_cursor(p.col, p.row + n);
+  if (final == 'C') set_cursor(p.col + n, p.row);
+  if (final == 'D') set_cursor(p.col - n, p.row);
+}
+
+// ESC [ mode J: 0 from the cursor to the end of the screen, 1 from its start
+// to the cursor, 2 all of it (the cursor goes home).
+void erase_display(const Driver& d, int mode) {
+  const Pos p = cursor();
+  const int rows = video::rows(), cols = video::cols();
+  const std::uint8_t attr = compose_attr(d);
+  if (mode == 2) {
+    video::scroll_up(0, attr, 0, 0, static_cast<std::uint8_t>(rows - 1),
+                     static_cast<std::uint8_t>(cols - 1));
+    set_cursor(0, 0);
+    return;
+  }
+  const int at = p.row * cols + p.col;
+  if (mode == 0) erase(p.col, p.row, rows * cols - at, attr);
+  if (mode == 1) erase(0, 0, at + 1, attr);
+  set_cursor(p.col, p.row);
+}
+
+// ESC [ mode K: 0 from the cursor to the end of its row, 1 from the row's
+// start to the cursor, 2 the whole row.
+void erase_line(const Driver& d, int mode) {
+  const Pos p = cursor();
+  const int cols = video::cols();
+  const std::uint8_t attr = compose_attr(d);
+  if (mode == 0) erase(p.col, p.row, cols - p.col, attr);
+  if (mode == 1) erase(0, p.row, p.col + 1, attr);
+  if (mode == 2) erase(0, p.row, cols, attr);
+  set_cursor(p.col, p.row);
+}
+
 // A whole sequence: its parameter and intermediate bytes, and its final byte.
 void csi(Driver& d, std::string_view seq, char final) {
   if (!seq.empty() && (seq[0] == '?' || seq[0] == '=')) return;  // mode settings: no effect
   const Params ps = params(seq);
-  const Pos p = cursor();
-  const int rows = video::rows(), cols = video::cols();
-  const std::uint8_t attr = compose_attr(d);
   switch (final) {
     case 'H':
     case 'f':
       set_cursor(param(ps, 1, 1) - 1, param(ps, 0, 1) - 1);
       break;
     case 'A':
-      set_cursor(p.col, p.row - std::max(1, param(ps, 0, 1)));
-      break;
     case 'B':
-      set_cursor(p.col, p.row + std::max(1, param(ps, 0, 1)));
-      break;
     case 'C':
-      set_cursor(p.col + std::max(1, param(ps, 0, 1)), p.row);
-      break;
     case 'D':
-      set_cursor(p.col - std::max(1, param(ps, 0, 1)), p.row);
+      move_cursor(final, std::max(1, param(ps, 0, 1)));
       break;
-    case 'J': {
-      const int mode = param(ps, 0, 0);
-      if (mode == 2) {
-        video::scroll_up(0, attr, 0, 0, static_cast<std::uint8_t>(rows - 1),
-                         static_cast<std::uint8_t>(cols - 1));
-        set_cursor(0, 0);
-        return;
-      }
-      const int at = p.row * cols + p.col;
-      if (mode == 0) erase(p.col, p.row, rows * cols - at, attr);
-      if (mode == 1) erase(0, 0, at + 1, attr);
-      set_cursor(p.col, p.row);
+    case 'J':
+      erase_display(d, param(ps, 0, 0));
       break;
-    }
-    case 'K': {
-      const int mode = param(ps, 0, 0);
-      if (mode == 0) erase(p.col, p.row, cols - p.col, attr);
-      if (mode == 1) erase(0, p.row, p.col + 1, attr);
-      if (mode == 2) erase(0, p.row, cols, attr);
-      set_cursor(p.col, p.row);
+    case 'K':
+      erase_line(d, param(ps, 0, 0));
       break;
-    }
     case 'm':
       sgr(d, ps.all());
       break;
-    case 's':
+    case 's': {
+      const Pos p = cursor();
       d.saved = true;
       d.saved_col = static_cast<std::uint8_t>(p.col);
       d.saved_row = static_cast<std::uint8_t>(p.row);
       break;
+    }
     case 'u':
       if (d.saved) set_cursor(d.saved_col, d.saved_row);
       break;
@@ -325,15 +341,19 @@ std::size_t whole_sequence(const char* from, const char* end) {
 // row (where writing wraps), written straight into the shown page as a
 // direct-video driver does: the same cells and cursor as a tty_byte for
 // each, one cursor move in all. How many it took.
-std::size_t glyph_run(const char* from, const char* end, std::uint8_t attr) {
+bool is_glyph(char c) { return static_cast<std::uint8_t>(c) >= 0x20; }  // not a control, not ESC
+
+std::size_t glyph_run(const Driver& d, const char* from, const char* end) {
+  if (!is_glyph(*from)) return 0;
   const Pos p = cursor();
   const int cols = video::cols();
   if (p.row >= video::rows() || p.col >= cols - 1) return 0;
   const std::size_t room =
       std::min(static_cast<std::size_t>(end - from), static_cast<std::size_t>(cols - 1 - p.col));
   std::size_t n = 0;
-  while (n < room && static_cast<std::uint8_t>(from[n]) >= 0x20 && from[n] != 0x1B) ++n;
+  while (n < room && is_glyph(from[n])) ++n;
   if (n == 0) return 0;
+  const std::uint8_t attr = compose_attr(d);
   std::uint8_t* cell = video::displayed().data() +
                        2 * static_cast<std::size_t>(p.row * cols + p.col);
   for (std::size_t i = 0; i < n; ++i, cell += 2) {
@@ -368,7 +388,7 @@ void write(std::string_view bytes) {
   const char* const end = from + bytes.size();
   while (from != end) {
     if (d.state == Driver::State::Text) {
-      from += glyph_run(from, end, compose_attr(d));
+      from += glyph_run(d, from, end);
       if (from == end) break;
       if (const std::size_t n = whole_sequence(from, end)) {
         ++d.escapes;
