@@ -145,7 +145,8 @@ Params params(std::string_view seq) {
   int value = -1;
   for (char ch : seq) {
     if (ch >= '0' && ch <= '9') {
-      value = std::min((value < 0 ? 0 : value) * 10 + (ch - '0'), 9999);
+      value = (value < 0 ? 0 : value) * 10 + (ch - '0');  // at most 99999
+      if (value > 9999) value = 9999;
     } else if (ch == ';') {
       out.values[out.count++] = value;
       value = -1;
