@@ -10,10 +10,19 @@
 
 namespace fuzz {
 
+namespace {
+
+// The last run's end switched the PC off (a colour power-on) and nothing ran
+// on it since: a colour run need not do it again.
+bool off_since_last_run = false;
+
+}  // namespace
+
 FreshPc::FreshPc(bool mono) {
   empty_scratch_dir();
   presenter_.emplace();
-  pc::power_on(mono);
+  if (mono || !off_since_last_run) pc::power_on(mono);
+  off_since_last_run = false;
   pc::set_presenter(&*presenter_);
   pc::set_exit_throws(true);
 }
@@ -22,6 +31,7 @@ FreshPc::FreshPc(bool mono) {
 FreshPc::~FreshPc() {
   pc::set_presenter(nullptr);
   pc::power_on(false);
+  off_since_last_run = true;
 }
 
 FreshReader::FreshReader(std::uint8_t method, bool mono) : FreshPc(mono) {

@@ -1,6 +1,7 @@
 // The reader screen and its command loop.
 #include "reader/reader_screen.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -67,34 +68,47 @@ void print_byte(int c) {
   if (c >= 0) pc::console::put(static_cast<char>(c));
 }
 
+// Where the run of plain bytes from `from` ends: at the first CR or colour
+// code, or at the byte before the first line feed after `from` (each of those
+// ends a line or needs a look of its own).
+std::size_t plain_run_end(std::span<const std::uint8_t> bytes, std::size_t from) {
+  const auto first = [&](std::uint8_t c, std::size_t at) {
+    if (at >= bytes.size()) return bytes.size();
+    const void* hit = std::memchr(bytes.data() + at, c, bytes.size() - at);
+    return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data())
+               : bytes.size();
+  };
+  const std::size_t lf = first(markup::kLF, from + 1);
+  return std::min({first(markup::kCR, from), first(markup::kColour, from),
+                   lf == bytes.size() ? lf : lf - 1});
+}
+
 // The name or date line from reader_state.body_pos: a colour code is
 // printed as escapes, and the byte after its digit is printed without being
-// looked at.
-// The bytes before the next colour code or line end go to the console as
-// one write, which prints them as a byte at a time does.
+// looked at. The bytes between go to the console as one write, which prints
+// them as a byte at a time does.
 void print_line(std::span<const std::uint8_t> bytes, char* copy) {
   const BodyBytes body{bytes};
   std::int64_t& pos = reader_state.body_pos;
   std::size_t stored = 0;
-  const auto keep = [&](std::uint8_t c) {
-    if (copy && stored < kTextBuffer - 1) {
-      copy[stored++] = static_cast<char>(c);
-      copy[stored] = '\0';
-    }
+  const auto keep = [&](const std::uint8_t* from, std::size_t n) {
+    if (!copy) return;
+    n = std::min(n, static_cast<std::size_t>(kTextBuffer) - 1 - stored);
+    std::memcpy(copy + stored, from, n);
+    stored += n;
+    copy[stored] = '\0';
   };
   if (copy) copy[0] = '\0';
   while (pos >= 0 && pos < body.size() && !body.line_end(pos)) {
-    const std::uint8_t c = body.at(pos);
-    keep(c);
-    if (c != markup::kColour) {
-      const std::int64_t start = pos++;
-      while (pos < body.size() && !body.line_end(pos) && body.at(pos) != markup::kColour) {
-        keep(body.at(pos++));
-      }
-      pc::console::write({reinterpret_cast<const char*>(bytes.data()) + start,
-                          static_cast<std::size_t>(pos - start)});
+    const auto at = static_cast<std::size_t>(pos);
+    if (bytes[at] != markup::kColour) {
+      const std::size_t end = std::max(plain_run_end(bytes, at), at + 1);
+      keep(bytes.data() + at, end - at);
+      pc::console::write({reinterpret_cast<const char*>(bytes.data()) + at, end - at});
+      pos = static_cast<std::int64_t>(end);
       continue;
     }
+    keep(bytes.data() + at, 1);
     const char code[3] = {static_cast<char>(markup::kColour), body.colour_digit(pos), '\0'};
     print_colour_code(code, 0);
     pos += 2;

@@ -15,6 +15,7 @@
 #include "platform/pc/mouse.hpp"
 #include "platform/pc/video.hpp"
 #include "reader/body.hpp"
+#include "reader/escapes.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/message_file.hpp"
 #include "reader/reader_state.hpp"
@@ -168,6 +169,70 @@ TEST_F(ReaderScreenTest, ColourCodesInTheTitleAndTheNameLine) {
   EXPECT_EQ(name_attr, 0x02);
   // The stored name holds the code's byte where the shown one has the 'h'.
   EXPECT_STREQ(name_line_, "Jo\x03n");
+}
+
+// The bytes a name or date line prints, a byte at a time: each byte up to the
+// line's end (a CR, or the byte before a LF), a colour code as its escapes
+// and the byte after its digit as it is; `kept` gets the first 79 looked at.
+std::string line_as_printed(std::span<const std::uint8_t> bytes, std::int64_t& pos,
+                            std::string& kept) {
+  const BodyBytes body{bytes};
+  std::string out;
+  while (pos >= 0 && pos < body.size() && !body.line_end(pos)) {
+    const std::uint8_t c = body.at(pos);
+    if (kept.size() < kTextBuffer - 1) kept += static_cast<char>(c);
+    if (c == markup::kColour) {
+      const char code[3] = {static_cast<char>(c), body.colour_digit(pos), '\0'};
+      pc::console::set_tap(&out);
+      print_colour_code(code, 0);
+      pc::console::set_tap(nullptr);
+      pos += 2;
+    }
+    if (body.byte(pos) >= 0) out += static_cast<char>(body.byte(pos));
+    ++pos;
+  }
+  return out;
+}
+
+TEST_F(ReaderScreenTest, NameAndDateLinesReachTheConsoleAsTheirBytesDoOneByOne) {
+  const std::string long_line(200, 'x');
+  const std::vector<std::string> bodies = {
+      "Jo\x03" "5hn\r\nd\r\n|x",
+      long_line + "\r\n" + long_line + "\r\n",
+      "ab\ncd\r\nef\r\n",
+      "no line end at all",
+      "x\x03",
+      "a\tb\x1b[31mc\r\nd\x1b[2Je\r\n",
+      "\x03" "1\x03" "2z\r\n\x03" "9\r\r\n",
+      "\n\nname\r\n",
+      "\r\n\r\n",
+  };
+  for (const std::string& text : bodies) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const std::vector<std::uint8_t> body(text.begin(), text.end());
+    msg_header h{};
+    std::strcpy(h.title, "T");
+    std::strcpy(h.sub_name, "S");
+    h.msg_number = h.msg_count = 1;
+    std::string tap;
+    char name[kTextBuffer] = {};
+    pc::console::set_tap(&tap);
+    show_message_header(h, body, name);
+    pc::console::set_tap(nullptr);
+
+    std::int64_t pos = 0;
+    std::string kept, unused;
+    const std::string name_bytes = line_as_printed(body, pos, kept);
+    pos += 2;
+    const std::string date_bytes = line_as_printed(body, pos, unused);
+    const std::size_t at_name = tap.find("Name : ");
+    ASSERT_NE(at_name, std::string::npos);
+    EXPECT_EQ(tap.substr(at_name, 8 + name_bytes.size()), "Name : " + name_bytes + "\n");
+    const std::size_t at_date = tap.find("Date : ", at_name + 8 + name_bytes.size());
+    ASSERT_NE(at_date, std::string::npos);
+    EXPECT_EQ(tap.substr(at_date, 8 + date_bytes.size()), "Date : " + date_bytes + "\n");
+    EXPECT_EQ(std::string(name), kept);
+  }
 }
 
 // Row 24 as a label: its text and whether all of it has one attribute.
