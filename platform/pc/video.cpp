@@ -256,8 +256,8 @@ void on_screen(std::uint8_t row, std::uint8_t col, std::size_t cells, F f) {
 // looks at the clock (what a frame then shows is as it would be), and
 // between those in quiet stretches: many(first, count) makes the effects of
 // count cells, and their ticks are made together.
-template <class One, class Many>
-void in_stretches(std::size_t cells, int ticks_per_cell, One one, Many many) {
+template <int ticks_per_cell, class One, class Many>
+void in_stretches(std::size_t cells, One one, Many many) {
   std::size_t done = 0;
   while (done < cells) {
     const auto quiet = std::min(cells - done,
@@ -300,7 +300,7 @@ void write_cells(std::uint8_t page, std::uint8_t row, std::uint8_t col,
     store(page, row, column(first), cells.subspan(2 * first, 2 * count));
     place_cursor(page, row, column(first + count - 1));
   };
-  in_stretches(cells.size() / 2, 2, one, many);
+  in_stretches<2>(cells.size() / 2, one, many);
 }
 
 void read_cells(std::uint8_t page, std::uint8_t row, std::uint8_t col, std::span<std::uint8_t> cells) {
@@ -315,7 +315,7 @@ void read_cells(std::uint8_t page, std::uint8_t row, std::uint8_t col, std::span
     load(page, row, column(first), cells.subspan(2 * first, 2 * count));
     place_cursor(page, row, column(first + count - 1));
   };
-  in_stretches(cells.size() / 2, 1, one, many);
+  in_stretches<1>(cells.size() / 2, one, many);
 }
 
 ModeInfo get_mode() {

@@ -1,5 +1,5 @@
 // Video services of the library: mode, page, cursor shape and position, and
-// single cells through the video BIOS.
+// cells, one by one or in runs, through the video BIOS.
 #pragma once
 #include <cstdint>
 
