@@ -30,7 +30,7 @@ constexpr ColourCode kColours[] = {
 
 void print_escape(const char* text) {
   if (reader_state.plain_mode) return;
-  pc::console::print("%s", text);
+  pc::console::write(text);
 }
 
 int print_colour_code(const char* text, int index) {
