@@ -167,10 +167,7 @@ int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count
   }
   if (v_method == V_BIOS) {
     v_hideshape();
-    for (int i = 0; i < count && row <= v_rows; ++i) {
-      v_writecell(col, row, src[i].ch, src[i].attr);
-      advance(col, row);
-    }
+    v_writecells(col, row, src, count);
     v_restoreshape();
     wn_placecursor();
     return 0;
@@ -202,11 +199,7 @@ int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count) {
   }
   if (v_method == V_BIOS) {
     v_hideshape();
-    for (int i = 0; i < count && row <= v_rows; ++i) {
-      const int cell = v_readcell(col, row);
-      dst[i] = {static_cast<std::uint8_t>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8)};
-      advance(col, row);
-    }
+    v_readcells(col, row, dst, count);
     v_restoreshape();
   }
   // ANSI: the screen cannot be read back; the destination keeps its content.

@@ -147,10 +147,18 @@ void set_cursor_shape(std::uint8_t start, std::uint8_t end) {
   ad().shape_end = end;
 }
 
-void set_cursor_pos(std::uint8_t page, std::uint8_t row, std::uint8_t col) {
-  wait::tick();
+namespace {
+
+void place_cursor(std::uint8_t page, std::uint8_t row, std::uint8_t col) {
   ad().cur_row[page & 7] = row;
   ad().cur_col[page & 7] = col;
+}
+
+}  // namespace
+
+void set_cursor_pos(std::uint8_t page, std::uint8_t row, std::uint8_t col) {
+  wait::tick();
+  place_cursor(page, row, col);
 }
 
 CursorInfo get_cursor(std::uint8_t page) {
@@ -224,6 +232,90 @@ void write_char_attr(std::uint8_t page, std::uint8_t ch, std::uint8_t attr, std:
     cells[at] = ch;
     cells[at + 1] = attr;
   }
+}
+
+namespace {
+
+// Calls f(first, at, count) for each stretch of a run of cells from (row,
+// col) that is on the screen: count cells from the run's cell first, at
+// byte at of the page. The column byte wraps at 256.
+template <class F>
+void on_screen(std::uint8_t row, std::uint8_t col, std::size_t cells, F f) {
+  if (row >= rows()) return;
+  const auto width = static_cast<std::size_t>(cols());
+  std::size_t first = 0;
+  std::size_t c = col;
+  while (first < cells) {
+    if (c < width) f(first, cell_offset(row, static_cast<int>(c)), std::min(cells - first, width - c));
+    first += 256 - c;
+    c = 0;
+  }
+}
+
+// A run's cells one service call at a time where one of the calls' ticks
+// looks at the clock (what a frame then shows is as it would be), and
+// between those in quiet stretches: many(first, count) makes the effects of
+// count cells, and their ticks are made together.
+template <int ticks_per_cell, class One, class Many>
+void in_stretches(std::size_t cells, One one, Many many) {
+  std::size_t done = 0;
+  while (done < cells) {
+    const auto quiet = std::min(cells - done,
+                                static_cast<std::size_t>(wait::ticks_before_look() / ticks_per_cell));
+    if (quiet == 0) {
+      one(done++);
+      continue;
+    }
+    many(done, quiet);
+    wait::tick(static_cast<int>(quiet) * ticks_per_cell);
+    done += quiet;
+  }
+}
+
+void store(std::uint8_t page, std::uint8_t row, std::uint8_t col, std::span<const std::uint8_t> cells) {
+  std::uint8_t* mem = page_cells(page).data();
+  on_screen(row, col, cells.size() / 2, [&](std::size_t first, std::size_t at, std::size_t count) {
+    std::memcpy(mem + at, cells.data() + 2 * first, 2 * count);
+  });
+}
+
+void load(std::uint8_t page, std::uint8_t row, std::uint8_t col, std::span<std::uint8_t> cells) {
+  std::fill(cells.begin(), cells.end(), std::uint8_t{0});
+  const std::uint8_t* mem = page_cells(page).data();
+  on_screen(row, col, cells.size() / 2, [&](std::size_t first, std::size_t at, std::size_t count) {
+    std::memcpy(cells.data() + 2 * first, mem + at, 2 * count);
+  });
+}
+
+}  // namespace
+
+void write_cells(std::uint8_t page, std::uint8_t row, std::uint8_t col,
+                 std::span<const std::uint8_t> cells) {
+  const auto column = [col](std::size_t i) { return static_cast<std::uint8_t>(col + i); };
+  const auto one = [&](std::size_t i) {
+    set_cursor_pos(page, row, column(i));
+    write_char_attr(page, cells[2 * i], cells[2 * i + 1], 1);
+  };
+  const auto many = [&](std::size_t first, std::size_t count) {
+    store(page, row, column(first), cells.subspan(2 * first, 2 * count));
+    place_cursor(page, row, column(first + count - 1));
+  };
+  in_stretches<2>(cells.size() / 2, one, many);
+}
+
+void read_cells(std::uint8_t page, std::uint8_t row, std::uint8_t col, std::span<std::uint8_t> cells) {
+  const auto column = [col](std::size_t i) { return static_cast<std::uint8_t>(col + i); };
+  const auto one = [&](std::size_t i) {
+    set_cursor_pos(page, row, column(i));
+    const std::uint16_t cell = read_char_attr(page);
+    cells[2 * i] = static_cast<std::uint8_t>(cell & 0xFF);
+    cells[2 * i + 1] = static_cast<std::uint8_t>(cell >> 8);
+  };
+  const auto many = [&](std::size_t first, std::size_t count) {
+    load(page, row, column(first), cells.subspan(2 * first, 2 * count));
+    place_cursor(page, row, column(first + count - 1));
+  };
+  in_stretches<1>(cells.size() / 2, one, many);
 }
 
 ModeInfo get_mode() {

@@ -63,6 +63,13 @@ void scroll_down(std::uint8_t lines, std::uint8_t attr, std::uint8_t top, std::u
 std::uint16_t read_char_attr(std::uint8_t page);                    // AH=08h: attr << 8 | char
 void write_char_attr(std::uint8_t page, std::uint8_t ch, std::uint8_t attr,
                      std::uint16_t count);                          // AH=09h
+// Runs of cells along a row, in (character, attribute) pairs, as the same
+// services cell by cell leave them: for each cell in turn set_cursor_pos(page,
+// row, col + i) (the column byte wraps at 256), then write_char_attr(page,
+// char, attr, 1) or read_char_attr(page); read cells off the screen are 0, 0.
+void write_cells(std::uint8_t page, std::uint8_t row, std::uint8_t col,
+                 std::span<const std::uint8_t> cells);
+void read_cells(std::uint8_t page, std::uint8_t row, std::uint8_t col, std::span<std::uint8_t> cells);
 struct ModeInfo {
   std::uint8_t mode, cols, page;
 };

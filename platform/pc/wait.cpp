@@ -71,6 +71,16 @@ void tick() {
   progress();
 }
 
+void tick(int n) {
+  work.ticks += n;
+  while (work.ticks >= kTicksPerLook) {
+    work.ticks -= kTicksPerLook;
+    progress();
+  }
+}
+
+int ticks_before_look() { return kTicksPerLook - 1 - work.ticks; }
+
 void progress() {
   Presenter& p = presenter();
   const Presenter::Clock::time_point now = p.now();

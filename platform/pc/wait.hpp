@@ -45,6 +45,13 @@ void reset();
 // every kTicksPerLook-th one looks at the clock as progress() does.
 void tick();
 
+// n ticks in one call; any look they reach is made after all of them, so
+// they are n calls of tick() when n <= ticks_before_look().
+void tick(int n);
+
+// Ticks that can be made before one looks at the clock.
+int ticks_before_look();
+
 // A long step is under way: when kFrameInterval has passed since the last
 // frame or wait and video memory changed since the last frame, present it.
 void progress();

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/keyboard.hpp"
 #include "platform/pc/mouse.hpp"
 #include "platform/pc/video.hpp"
+#include "platform/pc/machine.hpp"
 #include "support/wn_fixture.hpp"
+#include "wn_testkit.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {
@@ -176,6 +180,58 @@ TEST_F(DeviceTest, CellsGoThroughTheLibrarysPage) {
   const auto c = pc::video::get_cursor(1);
   EXPECT_EQ(c.col, 79) << "the cursor moved as a side effect";
   EXPECT_EQ(c.row, 24);
+}
+
+// A run goes on into the next rows and stops after the last, as the cells
+// one at a time did; positions off the screen move only the cursor.
+TEST_F(DeviceTest, RunsOfCellsAsCellByCell) {
+  struct Case {
+    int col, row, count;
+  } cases[] = {{75, 3, 100}, {78, 24, 10}, {70, 25, 20}, {0, 2, 3}, {85, 2, 3}, {1, 1, 2000}};
+  const auto state = [] {
+    const auto mem = pc::video::segment(pc::video::kColourSegment);
+    const auto c = pc::video::get_cursor(v_page);
+    return std::make_pair(std::vector<std::uint8_t>(mem.begin(), mem.end()), std::make_pair(c.col, c.row));
+  };
+  const auto fresh = [this] {
+    wn_reset_state();
+    pc::power_on();
+    init_as_reader();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.col << ',' << c.row << ',' << c.count);
+    std::vector<vs_cell> cells(static_cast<std::size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) cells[i] = {static_cast<std::uint8_t>('a' + i % 26), 0x1E};
+
+    fresh();
+    v_writecells(c.col, c.row, cells.data(), c.count);
+    const auto at_once = state();
+    std::vector<vs_cell> read(cells.size(), vs_cell{'?', 0x11});
+    v_readcells(c.col, c.row, read.data(), c.count);
+    const auto read_at_once = std::make_pair(read, state());
+
+    fresh();
+    std::vector<vs_cell> read_by_cell(cells.size(), vs_cell{'?', 0x11});
+    for (const bool reading : {false, true}) {
+      int col = c.col, row = c.row;
+      for (int i = 0; i < c.count && row <= v_rows; ++i) {
+        if (reading) {
+          const int v = v_readcell(col, row);
+          read_by_cell[i] = {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)};
+        } else {
+          v_writecell(col, row, cells[i].ch, cells[i].attr);
+        }
+        if (++col > v_cols) {
+          col = 1;
+          ++row;
+        }
+      }
+      if (!reading) {
+        EXPECT_EQ(at_once, state());
+      }
+    }
+    EXPECT_EQ(read_at_once, std::make_pair(read_by_cell, state()));
+  }
 }
 
 TEST_F(DeviceTest, ModePageAndCursorQueries) {

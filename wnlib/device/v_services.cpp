@@ -2,6 +2,9 @@
 // cursor position goes out as an escape sequence.
 #include "wnlib/device/v_services.hpp"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "platform/pc/console.hpp"
 #include "platform/pc/video.hpp"
 #include "wnlib/wn_defaults.hpp"
@@ -85,6 +88,38 @@ int v_readcell(int col, int row) {
   video::set_cursor_pos(v_page, static_cast<std::uint8_t>(row - 1),
                         static_cast<std::uint8_t>(col - 1));
   return video::read_char_attr(v_page);
+}
+
+namespace {
+
+// Calls part(row, col, first, n) for the n cells from the run's cell first
+// that lie in one row, row by row up to the last; the row's part reaches
+// its end, or is one cell from a column past it. Rows and columns from 0.
+template <class Part>
+void row_by_row(int col, int row, int count, Part part) {
+  for (int first = 0; first < count && row <= v_rows; ++row, col = 1) {
+    const int n = std::min(count - first, std::max(1, v_cols - col + 1));
+    part(static_cast<std::uint8_t>(row - 1), static_cast<std::uint8_t>(col - 1), first, n);
+    first += n;
+  }
+}
+
+std::size_t bytes(int cells) { return 2 * static_cast<std::size_t>(cells); }
+
+}  // namespace
+
+void v_writecells(int col, int row, const vs_cell* cells, int count) {
+  const auto* run = reinterpret_cast<const std::uint8_t*>(cells);
+  row_by_row(col, row, count, [run](std::uint8_t r, std::uint8_t c, int first, int n) {
+    video::write_cells(v_page, r, c, {run + bytes(first), bytes(n)});
+  });
+}
+
+void v_readcells(int col, int row, vs_cell* cells, int count) {
+  auto* run = reinterpret_cast<std::uint8_t*>(cells);
+  row_by_row(col, row, count, [run](std::uint8_t r, std::uint8_t c, int first, int n) {
+    video::read_cells(v_page, r, c, {run + bytes(first), bytes(n)});
+  });
 }
 
 int wn_placecursor() {

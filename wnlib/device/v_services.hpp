@@ -1,7 +1,9 @@
 // Video services of the library: mode, page, cursor shape and position, and
-// single cells through the video BIOS.
+// cells, one by one or in runs, through the video BIOS.
 #pragma once
 #include <cstdint>
+
+struct vs_cell;
 
 extern std::uint8_t v_curstart;    // cursor shape read at wn_init
 extern std::uint8_t v_curend;
@@ -19,6 +21,10 @@ void cursor_on();
 void v_gotoxy(int col, int row);  // 0-based
 void v_writecell(int col, int row, std::uint8_t ch, std::uint8_t attr);  // 1-based
 int v_readcell(int col, int row);  // 1-based; attribute << 8 | character
+// count cells from (col, row), 1-based, on into the next rows up to the last,
+// as v_writecell or v_readcell of each in turn leaves them.
+void v_writecells(int col, int row, const vs_cell* cells, int count);
+void v_readcells(int col, int row, vs_cell* cells, int count);
 int wn_placecursor();
 // Unused by the program: 43-line and 25-line EGA fonts.
 void v_ega43();

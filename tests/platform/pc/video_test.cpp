@@ -1,0 +1,157 @@
+// Runs of cells along a row leave the cells, the cursors, the work clock
+// and the frames it shows as the same services called cell by cell do,
+// wherever in the run the clock is looked at.
+#include "platform/pc/video.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/pc/headless.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/presenter.hpp"
+#include "platform/pc/wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace video = pc::video;
+namespace wait = pc::wait;
+
+// The colour memory and every page's cursor.
+std::string adapter_state() {
+  const auto mem = video::segment(video::kColourSegment);
+  std::string s(mem.begin(), mem.end());
+  for (std::uint8_t page = 0; page < 8; ++page) {
+    const video::CursorInfo c = video::get_cursor(page);
+    s += static_cast<char>(c.col);
+    s += static_cast<char>(c.row);
+  }
+  return s;
+}
+
+// Keeps what each frame showed.
+class FrameRecorder : public pc::HeadlessPresenter {
+ public:
+  void present() override {
+    HeadlessPresenter::present();
+    shown.push_back(adapter_state());
+  }
+  std::vector<std::string> shown;
+};
+
+struct CellRun {
+  const char* name;
+  std::uint8_t page, row, col;
+  int cells;
+};
+
+void PrintTo(const CellRun& r, std::ostream* os) { *os << r.name; }
+
+const CellRun kRuns[] = {
+    {"WithinARow", 0, 3, 10, 5},
+    {"AcrossTheLastColumn", 0, 3, 77, 6},
+    {"OnTheLastRow", 0, 24, 76, 4},
+    {"BelowTheLastRow", 0, 25, 0, 3},
+    {"ColumnByteWraps", 0, 5, 253, 6},
+    {"OnAnotherPage", 1, 7, 70, 5},
+    {"LongerThanTwoLooks", 0, 2, 0, 300},
+};
+
+struct Outcome {
+  std::vector<std::string> frames;
+  std::string after;
+  int ticks_left;
+  std::vector<std::uint8_t> read;
+  bool operator==(const Outcome&) const = default;
+};
+
+enum class Way { Write, WriteOneByOne, Read, ReadOneByOne };
+
+// The run made one way, with the clock looked at on the run's look-th tick
+// (1 = its first) and a change on the screen for that look to show.
+Outcome make_run(const CellRun& r, Way way, int look) {
+  pc::power_on();
+  FrameRecorder p;
+  pc::set_presenter(&p);
+  const auto mem = video::segment(video::kColourSegment);
+  for (std::size_t i = 0; i < mem.size(); ++i) mem[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  wait::waited();
+  while (wait::ticks_before_look() + 1 > look) wait::tick();
+  p.advance_clock(1s);
+  video::displayed()[0] ^= 0xFF;
+
+  std::vector<std::uint8_t> cells(2 * static_cast<std::size_t>(r.cells));
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>(0x41 + i % 50);
+  const auto at = [&](int i) { return static_cast<std::uint8_t>(r.col + i); };
+  switch (way) {
+    case Way::Write:
+      video::write_cells(r.page, r.row, r.col, cells);
+      break;
+    case Way::WriteOneByOne:
+      for (int i = 0; i < r.cells; ++i) {
+        video::set_cursor_pos(r.page, r.row, at(i));
+        video::write_char_attr(r.page, cells[2 * i], cells[2 * i + 1], 1);
+      }
+      break;
+    case Way::Read:
+      video::read_cells(r.page, r.row, r.col, cells);
+      break;
+    case Way::ReadOneByOne:
+      for (int i = 0; i < r.cells; ++i) {
+        video::set_cursor_pos(r.page, r.row, at(i));
+        const std::uint16_t cell = video::read_char_attr(r.page);
+        cells[2 * i] = static_cast<std::uint8_t>(cell & 0xFF);
+        cells[2 * i + 1] = static_cast<std::uint8_t>(cell >> 8);
+      }
+      break;
+  }
+  pc::set_presenter(nullptr);
+  return {p.shown, adapter_state(), wait::ticks_before_look(), cells};
+}
+
+class CellRunTest : public testing::TestWithParam<CellRun> {
+ protected:
+  void TearDown() override { pc::set_presenter(nullptr); }
+};
+
+// Every look from the run's first tick to one past its last (two ticks a
+// cell written, one a cell read), and a few of a long run.
+std::vector<int> looks(const CellRun& r, int ticks_per_cell) {
+  std::vector<int> at;
+  const int ticks = r.cells * ticks_per_cell;
+  if (ticks > 20) return {1, 2, 3, 127, 128, 255, 256};
+  for (int t = 1; t <= ticks + 1; ++t) at.push_back(t);
+  return at;
+}
+
+TEST_P(CellRunTest, WrittenAtOnceAsCellByCell) {
+  const CellRun& r = GetParam();
+  for (const int look : looks(r, 2)) {
+    SCOPED_TRACE(look);
+    const Outcome at_once = make_run(r, Way::Write, look);
+    const Outcome by_cell = make_run(r, Way::WriteOneByOne, look);
+    ASSERT_EQ(at_once.frames.size(), look <= 2 * r.cells ? 1u : 0u);
+    EXPECT_TRUE(at_once == by_cell);
+  }
+}
+
+TEST_P(CellRunTest, ReadAtOnceAsCellByCell) {
+  const CellRun& r = GetParam();
+  for (const int look : looks(r, 1)) {
+    SCOPED_TRACE(look);
+    const Outcome at_once = make_run(r, Way::Read, look);
+    const Outcome by_cell = make_run(r, Way::ReadOneByOne, look);
+    ASSERT_EQ(at_once.frames.size(), look <= r.cells ? 1u : 0u);
+    EXPECT_TRUE(at_once == by_cell);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CellRunTest, testing::ValuesIn(kRuns),
+                         [](const testing::TestParamInfo<CellRun>& p) { return std::string(p.param.name); });
+
+}  // namespace
