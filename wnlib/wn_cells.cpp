@@ -8,6 +8,7 @@
 
 #include "platform/pc/console.hpp"
 #include "platform/pc/video.hpp"
+#include "wnlib/device/v_services.hpp"
 #include "wnlib/wnlib.hpp"
 
 namespace {
@@ -62,13 +63,6 @@ void copy_run(const vs_cell* from, vs_cell* to, std::size_t count) {
   std::memmove(dst, src, bytes);
 }
 
-void advance(int& col, int& row) {
-  if (++col > v_cols) {
-    col = 1;
-    ++row;
-  }
-}
-
 // The colour sequence of each attribute: ESC [ foreground ; background m.
 struct ColourCode {
   char bytes[16];
@@ -98,25 +92,7 @@ constexpr std::array<ColourCode, 256> kColourCodes = colour_codes();
 
 // Bytes of a run at most: the position sequence, and per cell a colour
 // sequence and the character.
-constexpr std::size_t kPositionBytes = 2 + 11 + 1 + 11 + 1;
 constexpr std::size_t kCellBytes = sizeof(ColourCode::bytes) + 1;
-
-// The decimal digits of v, as std::to_string writes them.
-char* put_number(char* out, int v) {
-  unsigned u = static_cast<unsigned>(v);
-  if (v < 0) {
-    *out++ = '-';
-    u = 0u - u;
-  }
-  char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  while (n > 0) *out++ = digits[--n];
-  return out;
-}
 
 // The bytes of a run, reused from run to run.
 std::vector<char> ansi_bytes;
@@ -124,16 +100,11 @@ std::vector<char> ansi_bytes;
 // The sequences and characters of a run, for one console write (the same
 // bytes in the same order as one write per cell).
 std::string_view ansi_run(const vs_cell* src, int col, int row, int count) {
-  const std::size_t need = kPositionBytes + kCellBytes * static_cast<std::size_t>(count);
+  const std::size_t need = kCursorSequenceBytes + kCellBytes * static_cast<std::size_t>(count);
   if (ansi_bytes.size() < need) ansi_bytes.resize(need);
   char* const start = ansi_bytes.data();
   char* out = start;
-  *out++ = '\x1b';
-  *out++ = '[';
-  out = put_number(out, row);
-  *out++ = ';';
-  out = put_number(out, col);
-  *out++ = 'H';
+  out = v_cursor_sequence(out, row, col);
   const int cols = v_cols, rows = v_rows;
   int last_attr = -1;
   for (int i = 0; i < count; ++i) {
@@ -148,7 +119,7 @@ std::string_view ansi_run(const vs_cell* src, int col, int row, int count) {
       }
       *out++ = src[i].ch == 0 ? ' ' : static_cast<char>(src[i].ch);
     }
-    if (++col > cols) {  // as advance() goes
+    if (++col > cols) {  // on into the next row
       col = 1;
       ++row;
     }

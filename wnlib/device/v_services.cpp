@@ -70,9 +70,42 @@ void cursor_on() {
   v_setshape(v_curstart, v_curend);
 }
 
+namespace {
+
+// The decimal digits of v, as %d writes them.
+char* put_number(char* out, int v) {
+  unsigned u = static_cast<unsigned>(v);
+  if (v < 0) {
+    *out++ = '-';
+    u = 0u - u;
+  }
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+}  // namespace
+
+char* v_cursor_sequence(char* out, int row, int col) {
+  *out++ = '\x1b';
+  *out++ = '[';
+  out = put_number(out, row);
+  *out++ = ';';
+  out = put_number(out, col);
+  *out++ = 'H';
+  return out;
+}
+
 void v_gotoxy(int col, int row) {
   if (v_method == V_ANSI) {
-    pc::console::print("\x1b[%d;%dH", row + 1, col + 1);
+    char sequence[kCursorSequenceBytes];
+    const char* end = v_cursor_sequence(sequence, row + 1, col + 1);
+    pc::console::write({sequence, static_cast<std::size_t>(end - sequence)});
     return;
   }
   video::set_cursor_pos(v_page, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col));

@@ -19,6 +19,10 @@ void v_restoreshape();
 void cursor_off();
 void cursor_on();
 void v_gotoxy(int col, int row);  // 0-based
+// ESC [ row ; col H at out, the numbers as %d writes them (at most
+// kCursorSequenceBytes bytes): where it ends.
+constexpr int kCursorSequenceBytes = 2 + 11 + 1 + 11 + 1;
+char* v_cursor_sequence(char* out, int row, int col);
 void v_writecell(int col, int row, std::uint8_t ch, std::uint8_t attr);  // 1-based
 int v_readcell(int col, int row);  // 1-based; attribute << 8 | character
 // count cells from (col, row), 1-based, on into the next rows up to the last,
