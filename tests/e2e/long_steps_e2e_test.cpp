@@ -81,6 +81,9 @@ class LongSteps : public ProgramTest {
   std::unique_ptr<PtyTerminal> start_reading(std::vector<std::string> env = {}) const {
     PtyTerminal::Options o;
     o.env = std::move(env);
+    // A lone Esc counts once the escape delay has passed; at its default a
+    // fast machine ends these steps first.
+    o.env.push_back("ESCDELAY=10");
     auto t = start({}, o);
     EXPECT_TRUE(t->started());
     EXPECT_TRUE(t->wait_for_text("OFF-LINE Mail Reader For", kWait)) << t->screen().text();
@@ -158,12 +161,13 @@ TEST_F(LongSteps, AHangUpOrAKillDuringTheExtractionLeavesNoTemporary) {
   EXPECT_EQ(temporaries(), std::vector<std::string>{}) << "swept at the start";
 }
 
-// 32 MiB of text in a packet of a few hundred kilobytes: seconds of
-// rendering after the hint (some tens under the sanitizers), stopped at Esc.
+// 96 MiB of text in a packet of about a megabyte: most of a second of
+// rendering after the hint (tens of seconds under the sanitizers), stopped
+// at Esc.
 TEST_F(LongSteps, EscStopsALongRendering) {
-  ASSERT_TRUE(write_archive(packet(), Format::zip_fast, {big_message(32)}));
+  ASSERT_TRUE(write_archive(packet(), Format::zip_fast, {big_message(96)}));
   auto t = start_reading();
-  // Extracting 32 MiB takes seconds under the sanitizers, more on a loaded
+  // Extracting 96 MiB takes seconds under the sanitizers, more on a loaded
   // machine: the wait is a bound, not a measure.
   ASSERT_TRUE(t->wait_until(
       [&] { return t->screen().row_text(24).find("Extracting Message To Window") !=

@@ -16,10 +16,15 @@ using namespace testing_pc;
 
 constexpr auto kWait = 30s;
 
-// About 3 MB of body: rendering it takes far longer than a frame interval.
+// 60,000 rows, fewer than the window keeps, with 500 bytes never shown on
+// each (about 33 MB of body): rendering it takes far longer than a frame
+// interval, however fast the machine.
 std::string huge_message() {
+  const std::string hidden(500, '\x01');
   std::string d = "sub Big Board\ntitle: Huge\nfrom: The Sysop\ndate: 12/31/91 09:00\n";
-  for (int i = 0; i < 60000; ++i) d += "|line " + std::to_string(i) + " of a body that goes on and on and on\n";
+  for (int i = 0; i < 60000; ++i) {
+    d += "|line " + std::to_string(i) + hidden + " of a body that goes on and on and on\n";
+  }
   return d + "end\n";
 }
 
