@@ -1,11 +1,10 @@
 // Arbitrary bytes extracted as a packet, into a directory of their own that
 // already holds files of the user's, with the reader's protected names.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -74,28 +73,6 @@ const Scratch& scratch() {
   return s;
 }
 
-// The names in a directory but "." and "..", read straight from the kernel
-// (no DIR and its buffer per listing).
-std::vector<std::string> names_in(int dir_fd) {
-  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fail("list directory");
-  std::vector<std::string> names;
-  alignas(8) char buf[4096];
-  for (;;) {
-    const ssize_t n = ::getdents64(fd, buf, sizeof buf);
-    if (n < 0) fail("list directory");
-    if (n == 0) break;
-    for (ssize_t at = 0; at < n;) {
-      const auto* d = reinterpret_cast<const struct dirent64*>(buf + at);
-      const std::string_view name = d->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-      at += d->d_reclen;
-    }
-  }
-  ::close(fd);
-  return names;
-}
-
 void write_file(int dir_fd, const char* name, std::span<const char> bytes) {
   const int fd = ::openat(dir_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fail(name);
@@ -132,7 +109,7 @@ std::vector<std::string> check_destination(int dest, const pc::extract::Result& 
   const pc::extract::Options& options = reader_options();
   std::uintmax_t bytes = 0;
   std::size_t files = 0;
-  std::vector<std::string> found = names_in(dest);
+  std::vector<std::string> found = fuzz::names_in(dest);
   for (const std::string& name : found) {
     struct stat st {};
     if (!lstat_regular(dest, name.c_str(), st)) std::abort();
@@ -174,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pc::extract::packet(s.packet, s.dest, small_limits(), reader_options());
   const std::vector<std::string> found = check_destination(dest, r);
   // Nothing was written beside the destination.
-  for (const std::string& name : names_in(s.fd)) {
+  for (const std::string& name : fuzz::names_in(s.fd)) {
     if (name != "out" && name != "packet.qz1") std::abort();
   }
   // The destination holds only files now: emptied here, it is one rmdir for
