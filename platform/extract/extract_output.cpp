@@ -139,7 +139,7 @@ Output::Outcome Output::write(const Target& target, const Source& source,
   std::optional<Temporary> file = Temporary::make(dir_.get(), TempKind::file);
   if (!file) return {Status::failed, failure("cannot write", target.name, errno)};
   // Every byte the source gives is written before it is read: no zero fill.
-  if (!buffer_) buffer_.reset(new char[buffer_bytes]);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_bytes);
   const std::span<char> buffer(buffer_.get(), buffer_bytes);
   std::uint64_t length = 0;
   bool whole = true;

@@ -44,7 +44,7 @@ class Reader {
       length_ = static_cast<std::size_t>(want);
       // Filled from the file before it is read: no zero fill.
       if (length_ > capacity_) {
-        window_.reset(new unsigned char[length_]);
+        window_ = std::make_unique_for_overwrite<unsigned char[]>(length_);
         capacity_ = length_;
       }
       start_ = offset;

@@ -102,7 +102,7 @@ std::ptrdiff_t ZipEntryData::read_stored(std::span<char> buf) {
 
 bool ZipEntryData::fill_input() {
   // Read into before the stream reads it: no zero fill.
-  if (!input_) input_.reset(new unsigned char[kInputBytes]);
+  if (!input_) input_ = std::make_unique_for_overwrite<unsigned char[]>(kInputBytes);
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kInputBytes, left_));
   ssize_t got;
   do {
