@@ -70,26 +70,29 @@ InScratchDir::~InScratchDir() {
 }
 
 // A run leaves files, rarely a directory: each name is unlinked as it is
-// read, and only what is not a plain file is removed the long way.
+// read, and only what is not a plain file is removed the long way. The
+// directory stays open from one run to the next and is read again from its
+// start (rewinddir sees its entries as they are now), which saves opening
+// it and allocating its entry buffer on every run.
 void empty_scratch_dir() {
-  DIR* dir = ::opendir(scratch_dir().c_str());
+  static DIR* const dir = ::opendir(scratch_dir().c_str());
   if (!dir) {
     std::perror("scratch directory");
     std::abort();
   }
+  ::rewinddir(dir);
   std::vector<std::string> others;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (::unlinkat(::dirfd(dir), entry->d_name, 0) != 0) others.emplace_back(name);
   }
-  ::closedir(dir);
   std::error_code ec;
   for (const std::string& name : others) std::filesystem::remove_all(scratch_dir() / name, ec);
 }
 
 void write_scratch_file(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const std::string path = (scratch_dir() / name).string();
+  const std::string path = scratch_dir().native() + '/' + name;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   std::size_t done = 0;
   while (fd >= 0 && done < bytes.size()) {
