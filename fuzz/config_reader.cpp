@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kMaxFileBytes) return 0;
   const fuzz::FreshPc pc;
   fuzz::write_scratch_file("quillpak.cfg", std::span(data, size));
-  const std::string path = (fuzz::scratch_dir() / "quillpak.cfg").string();
-  const std::string again_path = (fuzz::scratch_dir() / "again.cfg").string();
+  // The same two paths every run, joined once.
+  static const std::string path = (fuzz::scratch_dir() / "quillpak.cfg").string();
+  static const std::string again_path = (fuzz::scratch_dir() / "again.cfg").string();
   Options read = preset();
   read_config(path.c_str(), read);
   const char* texts[] = {read.packet_dir.data(), read.editor_cmd.data(), read.delete_after.data()};

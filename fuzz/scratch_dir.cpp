@@ -69,10 +69,13 @@ InScratchDir::~InScratchDir() {
   ::close(old_);
 }
 
-std::vector<std::string> names_in(int dir_fd) {
+namespace {
+
+// The names in the directory open as fd but "." and "..", read from its
+// start: the entries as they are now, however often fd was read before.
+std::vector<std::string> names_from_start(int fd) {
   std::vector<std::string> names;
-  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return names;
+  if (::lseek(fd, 0, SEEK_SET) != 0) return names;
   alignas(8) char buf[4096];
   ssize_t n;
   while ((n = ::getdents64(fd, buf, sizeof buf)) > 0) {
@@ -83,29 +86,39 @@ std::vector<std::string> names_in(int dir_fd) {
       if (name != "." && name != "..") names.emplace_back(name);
     }
   }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> names_in(int dir_fd) {
+  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::vector<std::string> names = names_from_start(fd);
   ::close(fd);
   return names;
 }
 
 // A run leaves files, rarely a directory: each name is unlinked, and only
-// what is not a plain file is removed the long way.
+// what is not a plain file is removed the long way. The directory stays
+// open from one run to the next and is read again from its start, which
+// saves opening it on every run.
 void empty_scratch_dir() {
-  const int fd = ::open(scratch_dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  static const int fd = ::open(scratch_dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     std::perror("scratch directory");
     std::abort();
   }
   std::vector<std::string> others;
-  for (const std::string& name : names_in(fd)) {
+  for (const std::string& name : names_from_start(fd)) {
     if (::unlinkat(fd, name.c_str(), 0) != 0) others.push_back(name);
   }
-  ::close(fd);
   std::error_code ec;
   for (const std::string& name : others) std::filesystem::remove_all(scratch_dir() / name, ec);
 }
 
 void write_scratch_file(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const std::string path = (scratch_dir() / name).string();
+  const std::string path = scratch_dir().native() + '/' + name;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   std::size_t done = 0;
   while (fd >= 0 && done < bytes.size()) {

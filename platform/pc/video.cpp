@@ -25,9 +25,28 @@ struct Registers {
   bool retrace = false;
 };
 
+// One video memory, and the bytes of it that were handed out since it was
+// last blanked: everything outside [lo, hi) is blank, so blanking it again
+// need only write those. A whole segment handed out may be kept and written
+// at any time later (the window library keeps it), so from then on the whole
+// memory is blanked each time.
+struct Memory {
+  std::array<std::uint8_t, kSegmentBytes> cells{};
+  std::size_t lo = 0, hi = kSegmentBytes;  // zero-filled at first: not blank
+  bool kept = false;
+
+  std::span<std::uint8_t> hand_out(std::size_t off, std::size_t n) {
+    if (n > 0) {
+      lo = std::min(lo, off);
+      hi = std::max(hi, off + n);
+    }
+    return {cells.data() + off, n};
+  }
+};
+
 struct Adapter : Registers {
-  std::array<std::uint8_t, kSegmentBytes> colour{};
-  std::array<std::uint8_t, kSegmentBytes> mono{};
+  Memory colour;
+  Memory mono;
 };
 
 // Constant-initialised, so that reaching it costs no first-use check.
@@ -51,10 +70,10 @@ std::size_t cell_offset(int row, int col) {
 // Cells of a page in the current mode's buffer (mono has one page).
 std::span<std::uint8_t> page_cells(std::uint8_t page) {
   Adapter& a = ad();
-  if (mono_mode()) return {a.mono.data(), std::min(page_bytes(), kSegmentBytes)};
+  if (mono_mode()) return a.mono.hand_out(0, std::min(page_bytes(), kSegmentBytes));
   std::size_t off = (page_bytes() * page) % 65536;
   if (off + page_bytes() > kSegmentBytes) off = 0;
-  return {a.colour.data() + off, page_bytes()};
+  return a.colour.hand_out(off, page_bytes());
 }
 
 std::uint8_t* cell_at(std::uint8_t page, int row, int col) {
@@ -72,11 +91,24 @@ void blank(std::span<std::uint8_t> cells, std::uint8_t attr) {
   }
 }
 
+// The whole memory blank: only the bytes handed out since it last was are
+// written (from an even offset, so that each cell keeps its pair).
+void blank(Memory& m, std::uint8_t attr) {
+  if (m.lo < m.hi) {
+    const std::size_t lo = m.lo & ~std::size_t{1};
+    const std::size_t hi = std::min(m.hi + (m.hi & 1), kSegmentBytes);
+    blank(std::span(m.cells).subspan(lo, hi - lo), attr);
+  }
+  m.lo = m.kept ? 0 : kSegmentBytes;
+  m.hi = m.kept ? kSegmentBytes : 0;
+}
+
 }  // namespace
 
 void reset(bool mono) {
   Adapter& a = ad();
-  // The registers anew; the memories are all written by blank() below.
+  // The registers anew; the memories blank again (blank() writes what was
+  // handed out of them).
   static_cast<Registers&>(a) = Registers{};
   a.bda[kBdaVideoMode] = mono ? 7 : 3;
   if (mono) {
@@ -88,8 +120,11 @@ void reset(bool mono) {
 }
 
 std::span<std::uint8_t> segment(std::uint16_t seg) {
-  if (seg == kColourSegment) return ad().colour;
-  if (seg == kMonoSegment) return ad().mono;
+  Memory* m = seg == kColourSegment ? &ad().colour : seg == kMonoSegment ? &ad().mono : nullptr;
+  if (m) {
+    m->kept = true;
+    return m->hand_out(0, kSegmentBytes);
+  }
   return {};
 }
 

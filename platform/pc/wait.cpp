@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -28,7 +29,10 @@ WorkClock work;
 
 void start_work_clock(Presenter::Clock::time_point now) {
   const std::span<const std::uint8_t> cells = video::displayed();
-  work.shown.assign(cells.begin(), cells.end());
+  // Copied with memcpy (the two never overlap): a sanitizer build turns the
+  // memmove that assign() does into a byte-by-byte loop, once per key.
+  work.shown.resize(cells.size());
+  if (!cells.empty()) std::memcpy(work.shown.data(), cells.data(), cells.size());
   work.since = now;
   work.running = true;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -153,5 +154,61 @@ TEST_P(CellRunTest, ReadAtOnceAsCellByCell) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, CellRunTest, testing::ValuesIn(kRuns),
                          [](const testing::TestParamInfo<CellRun>& p) { return std::string(p.param.name); });
+
+// However a run reached video memory, the power-on after it leaves both
+// memories blank, a span kept from before an earlier power-on included.
+struct Scribble {
+  const char* name;
+  void (*write)();
+};
+
+void fill(std::span<std::uint8_t> cells) {
+  for (std::uint8_t& c : cells) c = 0xAB;
+}
+
+const Scribble kScribbles[] = {
+    {"DisplayedPage", [] { fill(video::displayed()); }},
+    {"LastPageOf43Rows",
+     [] {
+       video::set_rows(43);
+       video::set_active_page(7);
+       fill(video::displayed());
+     }},
+    {"MonoPage",
+     [] {
+       pc::power_on(true);
+       fill(video::displayed());
+     }},
+    {"CharAttrService", [] { video::write_char_attr(0, 'x', 0x4E, 2000); }},
+    {"KeptSegments",
+     [] {
+       const auto colour = video::segment(video::kColourSegment);
+       const auto mono = video::segment(video::kMonoSegment);
+       pc::power_on();
+       fill(colour);
+       fill(mono);
+     }},
+};
+
+void PrintTo(const Scribble& s, std::ostream* os) { *os << s.name; }
+
+class PowerOnTest : public testing::TestWithParam<Scribble> {};
+
+TEST_P(PowerOnTest, LeavesBothMemoriesBlank) {
+  pc::power_on();
+  GetParam().write();
+  pc::power_on();
+  for (const std::uint16_t seg : {video::kColourSegment, video::kMonoSegment}) {
+    const auto mem = video::segment(seg);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < mem.size(); i += 2) {
+      if (mem[i] != ' ' || mem[i + 1] != 0x07) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << std::hex << seg;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scribbles, PowerOnTest, testing::ValuesIn(kScribbles),
+                         [](const testing::TestParamInfo<Scribble>& p) { return std::string(p.param.name); });
 
 }  // namespace
