@@ -80,7 +80,9 @@ sanitize:
 # libFuzzer targets (clang): fuzz/. fuzz-smoke runs each one briefly on its
 # seed corpus (tests/corpus/TARGET): FUZZ_SECONDS or FUZZ_RUNS, whichever
 # comes first. fuzz-long runs them all in FUZZ_SECONDS (1200 unless given),
-# one after another for an equal share each, on FUZZ_WORKERS processes.
+# one after another on FUZZ_WORKERS processes, each until it has made its
+# goal of executions (FUZZ_GOAL, FUZZ_LOOP_GOAL) or its share of the time
+# left is up.
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_RUNS    ?= 200000

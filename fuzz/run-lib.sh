@@ -8,7 +8,8 @@
 #   fuzz_report             prints the table; 1 when any target failed
 #
 # Each target's directory holds: corpus/, artifacts/, status (the exit
-# status), execs, and the cov and ft figures reached.
+# status), execs, the cov and ft figures reached, and for a long run its
+# goal (made or short of it) and a pass*/ directory of logs per pass.
 
 fuzz_setup() {
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -59,6 +60,8 @@ fuzz_report() {
     status=$(cat "$dir/status" 2>/dev/null || echo '?')
     found=$(ls "$dir/artifacts" 2>/dev/null)
     result=ok
+    # A long run's goal of executions, made or not (fuzz/long writes it).
+    [ -f "$dir/goal" ] && result="ok, $(cat "$dir/goal")"
     if [ "$status" != 0 ] || [ -n "$found" ]; then
       result="FAILED (status $status${found:+, found: $(echo $found)})"
       failed=1
@@ -73,9 +76,9 @@ fuzz_report() {
     dir=$scratch/$t
     [ "$(cat "$dir/status" 2>/dev/null)" = 0 ] && [ -z "$(ls "$dir/artifacts")" ] && continue
     echo "=== $t"
-    for log in "$dir"/log "$dir"/fuzz-*.log; do
+    for log in "$dir"/log "$dir"/fuzz-*.log "$dir"/pass*/log "$dir"/pass*/fuzz-*.log; do
       [ -f "$log" ] && grep -qE 'ERROR|SUMMARY|ALARM|out-of-memory|Test unit written' "$log" || continue
-      echo "--- $(basename "$log")"
+      echo "--- ${log#"$dir"/}"
       grep -vE '^#[0-9]+' "$log" | tail -60
     done
     mkdir -p "$build/fuzz-artifacts/$t"
