@@ -164,8 +164,9 @@ bool skip_rows(int window, std::span<const std::uint8_t> body, StopChecks& check
       break;
     }
     // A run of glyphs is a step each, up to the next check.
-    if (const std::size_t glyphs = at.step_glyphs(checks.left() + 1, last_lost); glyphs > 0) {
-      checks.pass(glyphs - 1);
+    const std::size_t i = at.index();
+    if (i + 1 < body.size() && kGlyphBytes[body[i]] && body[i + 1] != kLF) {
+      checks.pass(at.steps(checks.left() + 1, last_lost) - 1);
     } else {
       at.step();
     }
@@ -195,7 +196,8 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
     }
     // A run of glyphs is written as it stands, a step each, up to the next check.
     const auto at = static_cast<std::size_t>(pos);
-    const std::size_t run = kGlyphBytes[bytes[at]] ? glyph_run(bytes, at, checks.left() + 1) : 0;
+    const bool line_end = bytes[at] == kCR || (at + 1 < bytes.size() && bytes[at + 1] == kLF);
+    const std::size_t run = kGlyphBytes[bytes[at]] && !line_end ? glyph_run(bytes, at, checks.left() + 1) : 0;
     if (run > 0) {
       const std::uint8_t* const p = bytes.data() + at;
       if (mode == RENDER_WINDOW) {
@@ -209,7 +211,7 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
       continue;
     }
     const std::uint8_t c = b.at(pos);
-    if (c == kCR || (at + 1 < bytes.size() && bytes[at + 1] == kLF)) {  // a line end
+    if (line_end) {
       if (mode == RENDER_CONSOLE) print_escape("\x1b[0m");
     } else {
       switch (c) {

@@ -47,11 +47,6 @@ void BodyCursor::advance(int cells) {
 
 void BodyCursor::step() {
   if (at_end()) return;
-  if (kGlyphBytes[body_.data()[at_]] && (at_ + 1 == body_.size() || body_.data()[at_ + 1] != '\n')) {
-    advance(1);
-    ++at_;
-    return;
-  }
   switch (body_byte(body_, at_)) {
     case BodyByte::colour: ++at_; break;  // and its digit, below
     case BodyByte::centre: advance(centring_spaces(body_, at_)); break;
@@ -107,63 +102,67 @@ void BodyCursor::to_end() {
   const std::uint8_t* b = body_.data();
   const std::size_t n = body_.size();
   while (at_ < n) {
+    const std::uint8_t c = b[at_];
     if (at_ + 1 < n && b[at_ + 1] == '\n') {  // before a line feed: hidden
       ++at_;
-      continue;
-    }
-    // What step() does with each kind of byte (body_byte), the byte before
-    // a line feed aside.
-    switch (b[at_]) {
-      case '\n':
-        ++row_;
-        col_ = 1;
-        ++line_feeds_;
-        ++at_;
-        break;
-      case 3: at_ += 2; break;  // a colour code and its digit
-      case 2:
-        advance(centring_spaces(body_, at_));
-        ++at_;
-        break;
-      case '\t':
-        do advance(1);
-        while (col_ % 10 != 0 && col_ != 1);
-        ++at_;
-        break;
-      case '\r': case 0: case 1: case 8: ++at_; break;
-      default: {
-        // Each glyph is a cell; the cursor wraps after column 80.
-        const std::size_t run = glyph_run(body_, at_, n - at_);
-        const long cells = col_ - 1 + static_cast<long>(run);
-        row_ += cells / kWindowColumns;
-        col_ = static_cast<int>(cells % kWindowColumns) + 1;
-        at_ += run;
-        break;
-      }
+    } else if (c == '\n') {
+      ++row_;
+      col_ = 1;
+      ++line_feeds_;
+      ++at_;
+    } else if (kGlyphBytes[c]) {
+      // Each glyph is a cell; the cursor wraps after column 80.
+      const std::size_t run = glyph_run(body_, at_, n - at_);
+      const long cells = col_ - 1 + static_cast<long>(run);
+      row_ += cells / kWindowColumns;
+      col_ = static_cast<int>(cells % kWindowColumns) + 1;
+      at_ += run;
+    } else {
+      step();
     }
   }
 }
 
-std::size_t BodyCursor::step_glyphs(std::size_t most, long row) {
-  if (at_end()) return 0;
-  const std::size_t run = glyph_run(body_, at_, most);
-  std::size_t n = 0;
-  // A cursor outside the columns takes its glyphs one by one until it is back in them.
-  while (n < run && row_ < row && (col_ < 1 || col_ > kWindowColumns)) {
-    advance(1);
-    ++n;
+std::size_t BodyCursor::steps(std::size_t most, long row) {
+  const std::size_t n = body_.size();
+  const std::uint8_t* const b = body_.data();
+  if (at_ >= n || most <= 1 || row_ >= row || !kGlyphBytes[b[at_]] || (at_ + 1 < n && b[at_ + 1] == '\n')) {
+    step();
+    return 1;
   }
-  if (n < run && row_ < row) {
+  const std::size_t run = glyph_run(body_, at_, most);
+  std::size_t taken = 0;
+  // A cursor outside the columns takes its glyphs one by one until it is back in them.
+  while (taken < run && row_ < row && (col_ < 1 || col_ > kWindowColumns)) {
+    advance(1);
+    ++taken;
+  }
+  if (taken < run && row_ < row) {
     // Each glyph is a cell; the cursor wraps after column 80.
     const long to_row = kWindowColumns * (row - row_) - (col_ - 1);
-    const long glyphs = std::min(static_cast<long>(run - n), to_row);
+    const long glyphs = std::min(static_cast<long>(run - taken), to_row);
     const long cells = col_ - 1 + glyphs;
     row_ += cells / kWindowColumns;
     col_ = static_cast<int>(cells % kWindowColumns) + 1;
-    n += static_cast<std::size_t>(glyphs);
+    taken += static_cast<std::size_t>(glyphs);
   }
-  at_ += n;
-  return n;
+  at_ += taken;
+  return taken;
+}
+
+std::size_t count_line_feeds(std::span<const std::uint8_t> body) {
+  const std::uint8_t* p = body.data();
+  const std::size_t n = body.size();
+  std::size_t i = 0, count = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
 }
 
 namespace {

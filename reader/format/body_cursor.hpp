@@ -50,6 +50,9 @@ inline bool is_text(BodyByte b) {
 // that draws anything else or nothing.
 std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
 
+// The line feeds of a body.
+std::size_t count_line_feeds(std::span<const std::uint8_t> body);
+
 // Spaces a centring mark at `mark` writes: half of what the rest of its line
 // leaves of 80 columns, a colour code and its digit counting nothing.
 int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark);
@@ -76,10 +79,10 @@ class BodyCursor {
   void step();
   // Renders every byte left: where step() would go, a run of glyphs at a time.
   void to_end();
-  // Renders the glyphs from index() on as that many step()s would, at most
-  // `most` of them, and none after the one that takes the cursor to row
-  // `row`. How many it rendered.
-  std::size_t step_glyphs(std::size_t most, long row);
+  // Renders what step()s would up to `most` of them (at least one): a run
+  // of glyphs from index() on, none after the one that takes the cursor to
+  // row `row`, or else one step(). How many steps it took.
+  std::size_t steps(std::size_t most, long row);
 
  private:
   void advance(int cells);

@@ -19,16 +19,8 @@ int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> bytes) 
   cursor.to_end();
   // The line feeds of the whole body, name and date lines included, unless
   // the rendering needs more rows.
-  long line_feeds = 0;
-  bool escape = false;
-  if (!body.empty()) {
-    const std::uint8_t* const end = body.data() + body.size();
-    for (const std::uint8_t* p = body.data();
-         (p = static_cast<const std::uint8_t*>(std::memchr(p, kLF, static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
-      ++line_feeds;
-    }
-    escape = std::memchr(body.data(), kEsc, body.size()) != nullptr;
-  }
+  const auto line_feeds = static_cast<long>(count_line_feeds(body));
+  const bool escape = !body.empty() && std::memchr(body.data(), kEsc, body.size()) != nullptr;
   long rows = std::max({cursor.row(), line_feeds, 16L});
   if (escape) rows = std::max(rows, 400L);
   return static_cast<int>(std::min<long>(rows, kMaxBodyRows));
