@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -24,7 +25,12 @@ constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 
 std::int64_t escapes_in(std::span<const std::uint8_t> body) {
   std::int64_t n = 0;
-  for (std::uint8_t c : body) n += c == 0x1B;
+  if (body.empty()) return 0;
+  const std::uint8_t* const end = body.data() + body.size();
+  for (const std::uint8_t* p = body.data();
+       (p = static_cast<const std::uint8_t*>(std::memchr(p, 0x1B, static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+    ++n;
+  }
   return n;
 }
 
@@ -79,8 +85,8 @@ void render_both_ways(const msg_header& h, std::span<const std::uint8_t> body) {
   const auto rows = static_cast<int>(end.row() / 2 + 1);
   const Window skipped = rendered(h, body, rows, ScrolledOff::skipped);
   const Window written = rendered(h, body, rows, ScrolledOff::written);
-  const auto same = [](vs_cell a, vs_cell b) { return a.ch == b.ch && a.attr == b.attr; };
-  if (!std::equal(skipped.cells.begin(), skipped.cells.end(), written.cells.begin(), same)) std::abort();
+  // A cell is its character and attribute, nothing else (two bytes).
+  if (std::memcmp(skipped.cells.data(), written.cells.data(), skipped.cells.size() * sizeof(vs_cell)) != 0) std::abort();
   if (skipped.col != written.col || skipped.row != written.row) std::abort();
   if (skipped.lines != written.lines || skipped.pos != written.pos) std::abort();
 }

@@ -2,6 +2,8 @@
 #include "reader/body.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "platform/pc/console.hpp"
 #include "reader/escapes.hpp"
@@ -33,6 +35,22 @@ class WindowText {
     }
     run_[size_++] = static_cast<char>(c);
     if (size_ == kRun) flush();
+  }
+
+  // A run of bytes: what put() of each of them does.
+  void put(const std::uint8_t* p, std::size_t n) {
+    if (!runs_) {
+      for (const std::uint8_t* const end = p + n; p != end; ++p) put(*p);
+      return;
+    }
+    while (n > 0) {
+      const std::size_t k = std::min(n, kRun - size_);
+      std::memcpy(run_ + size_, p, k);
+      size_ += k;
+      p += k;
+      n -= k;
+      if (size_ == kRun) flush();
+    }
   }
 
   void flush() {
@@ -81,6 +99,10 @@ class StopChecks {
     since_ = 1;
     return true;
   }
+  // The steps that can be taken before a check is due again.
+  std::size_t left() const { return static_cast<std::size_t>(kStopCheckBytes - since_); }
+  // Steps taken with no check due (at most left()).
+  void pass(std::size_t steps) { since_ += static_cast<std::int64_t>(steps); }
 
  private:
   std::int64_t since_ = 0;
@@ -141,7 +163,13 @@ bool skip_rows(int window, std::span<const std::uint8_t> body, StopChecks& check
       stopped = true;
       break;
     }
-    at.step();
+    // A run of glyphs is a step each, up to the next check.
+    const std::size_t i = at.index();
+    if (i + 1 < body.size() && kGlyphBytes[body[i]] && body[i + 1] != kLF) {
+      checks.pass(at.steps(checks.left() + 1, last_lost) - 1);
+    } else {
+      at.step();
+    }
   }
   place(window, tile, at);
   line_count += static_cast<int>(at.line_feeds());
@@ -166,17 +194,40 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
       text.flush();  // what is shown is what was rendered
       if (long_step_stopped()) return false;
     }
+    // A run of glyphs is written as it stands, a step each, up to the next check.
+    const auto at = static_cast<std::size_t>(pos);
+    const bool line_end = bytes[at] == kCR || (at + 1 < bytes.size() && bytes[at + 1] == kLF);
+    const std::size_t run = kGlyphBytes[bytes[at]] && !line_end ? glyph_run(bytes, at, checks.left() + 1) : 0;
+    if (run > 0) {
+      const std::uint8_t* const p = bytes.data() + at;
+      if (mode == RENDER_WINDOW) {
+        text.put(p, run);
+      } else {
+        // The console writes a run as it writes each of its bytes.
+        pc::console::write(std::string_view(reinterpret_cast<const char*>(p), run));
+      }
+      checks.pass(run - 1);
+      pos += static_cast<std::int64_t>(run);
+      continue;
+    }
     const std::uint8_t c = b.at(pos);
-    if (b.line_end(pos)) {
+    if (line_end) {
       if (mode == RENDER_CONSOLE) print_escape("\x1b[0m");
     } else {
-      if (c != kHidden && c != kCentre && c != kColour) write_byte(text, mode, c);
-      if (c == kLF) ++line_count;
-      if (c == kColour) {
-        if (mode == RENDER_CONSOLE) colour_code(b, pos);
-        ++pos;
-      } else if (c == kCentre) {
-        for (int n = centring_spaces(b, pos); n > 0; --n) write_space(text, mode);
+      switch (c) {
+        case kHidden: break;
+        case kColour:
+          if (mode == RENDER_CONSOLE) colour_code(b, pos);
+          ++pos;
+          break;
+        case kCentre:
+          for (int n = centring_spaces(b, pos); n > 0; --n) write_space(text, mode);
+          break;
+        case kLF:
+          write_byte(text, mode, c);
+          ++line_count;
+          break;
+        default: write_byte(text, mode, c); break;
       }
     }
     ++pos;

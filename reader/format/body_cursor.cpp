@@ -3,17 +3,35 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark) {
-  long count = 0;
-  for (std::size_t i = mark; i < body.size(); ++i) {
-    const std::uint8_t c = body[i];
-    if (c == '\r' || (i + 1 < body.size() && body[i + 1] == '\n')) break;
-    count += c == 3 ? -1 : 1;
+  const std::size_t n = body.size();
+  const std::uint8_t* const b = body.data();
+  // The line ends at its first CR or at the byte before the first LF after the mark.
+  std::size_t stop = n;
+  if (mark + 1 < n) {
+    if (const void* lf = std::memchr(b + mark + 1, '\n', n - mark - 1)) {
+      stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - b) - 1;
+    }
+  }
+  if (mark < stop) {
+    if (const void* cr = std::memchr(b + mark, '\r', stop - mark)) {
+      stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - b);
+    }
+  }
+  // Every byte of it is a column but a colour code, which takes one back.
+  long count = mark < stop ? static_cast<long>(stop - mark) : 0;
+  if (mark < stop) {
+    const std::uint8_t* const last = b + stop;
+    for (const std::uint8_t* p = b + mark;
+         (p = static_cast<const std::uint8_t*>(std::memchr(p, 3, static_cast<std::size_t>(last - p)))) != nullptr; ++p) {
+      count -= 2;
+    }
   }
   return count >= kWindowColumns ? 0 : static_cast<int>((kWindowColumns - count) / 2);
 }
@@ -47,26 +65,37 @@ void BodyCursor::step() {
   ++at_;
 }
 
-namespace {
-
-// The bytes that are glyphs unless a line feed follows them.
-constexpr std::array<bool, 256> kGlyphBytes = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c > 3 && c != 8 && c != '\t' && c != '\n' && c != '\r';
-  return t;
-}();
-
-}  // namespace
-
-// The glyphs from index() on, up to the first byte that is anything else
-// (at least one when index() is a glyph).
-std::size_t BodyCursor::glyph_run() const {
-  const std::uint8_t* b = body_.data();
-  const std::size_t n = body_.size();
-  std::size_t i = at_;
-  while (i + 1 < n && kGlyphBytes[b[i]] && b[i + 1] != '\n') ++i;
-  if (i + 1 == n && kGlyphBytes[b[i]]) ++i;
-  return i - at_;
+// Sixteen bytes at a time where the byte after them is in the body too: one
+// test a block rather than a few a byte.
+std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+  const std::uint8_t* const start = body.data() + from;
+  const std::uint8_t* const end = body.data() + body.size();
+  const std::uint8_t* const stop = most < body.size() - from ? start + most : end;
+  const std::uint8_t* p = start;
+  if (p == stop) return 0;
+#if defined(__SSE2__)
+  // Blocks whose following byte can be read: up to one before the end.
+  const std::uint8_t* const blocks_end = stop < end ? stop : end - 1;
+  const __m128i three = _mm_set1_epi8(3), nine = _mm_set1_epi8(9), one = _mm_set1_epi8(1),
+                lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; p + 16 <= blocks_end; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    // 0 to 3, backspace and tab, LF, CR, and the byte before an LF.
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, three), x);
+    const __m128i bs_tab = _mm_cmpeq_epi8(_mm_or_si128(x, one), nine);
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
+                                      _mm_cmpeq_epi8(x1, lf));
+    const __m128i other = _mm_or_si128(_mm_or_si128(low, bs_tab), ends);
+    if (const int bits = _mm_movemask_epi8(other)) {
+      return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+    }
+  }
+#endif
+  for (; p != stop; ++p) {
+    if (!kGlyphBytes[*p] || (p + 1 != end && p[1] == '\n')) break;
+  }
+  return static_cast<std::size_t>(p - start);
 }
 
 void BodyCursor::to_end() {
@@ -83,7 +112,7 @@ void BodyCursor::to_end() {
       ++at_;
     } else if (kGlyphBytes[c]) {
       // Each glyph is a cell; the cursor wraps after column 80.
-      const std::size_t run = glyph_run();
+      const std::size_t run = glyph_run(body_, at_, n - at_);
       const long cells = col_ - 1 + static_cast<long>(run);
       row_ += cells / kWindowColumns;
       col_ = static_cast<int>(cells % kWindowColumns) + 1;
@@ -92,6 +121,48 @@ void BodyCursor::to_end() {
       step();
     }
   }
+}
+
+std::size_t BodyCursor::steps(std::size_t most, long row) {
+  const std::size_t n = body_.size();
+  const std::uint8_t* const b = body_.data();
+  if (at_ >= n || most <= 1 || row_ >= row || !kGlyphBytes[b[at_]] || (at_ + 1 < n && b[at_ + 1] == '\n')) {
+    step();
+    return 1;
+  }
+  const std::size_t run = glyph_run(body_, at_, most);
+  std::size_t taken = 0;
+  // A cursor outside the columns takes its glyphs one by one until it is back in them.
+  while (taken < run && row_ < row && (col_ < 1 || col_ > kWindowColumns)) {
+    advance(1);
+    ++taken;
+  }
+  if (taken < run && row_ < row) {
+    // Each glyph is a cell; the cursor wraps after column 80.
+    const long to_row = kWindowColumns * (row - row_) - (col_ - 1);
+    const long glyphs = std::min(static_cast<long>(run - taken), to_row);
+    const long cells = col_ - 1 + glyphs;
+    row_ += cells / kWindowColumns;
+    col_ = static_cast<int>(cells % kWindowColumns) + 1;
+    taken += static_cast<std::size_t>(glyphs);
+  }
+  at_ += taken;
+  return taken;
+}
+
+std::size_t count_line_feeds(std::span<const std::uint8_t> body) {
+  const std::uint8_t* p = body.data();
+  const std::size_t n = body.size();
+  std::size_t i = 0, count = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
 }
 
 namespace {

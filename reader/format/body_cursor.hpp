@@ -2,6 +2,7 @@
 // byte draws, the window's cursor as rendering moves it, where the window's
 // text begins and the row a byte lands on.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,11 +33,25 @@ inline BodyByte body_byte(std::span<const std::uint8_t> body, std::size_t i) {
   }
 }
 
+// The bytes that are glyphs unless a line feed follows them.
+inline constexpr std::array<bool, 256> kGlyphBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c > 3 && c != 8 && c != '\t' && c != '\n' && c != '\r';
+  return t;
+}();
+
 // True for the bytes that are text to read and search: glyphs, tabs and
 // the line feeds the window writes.
 inline bool is_text(BodyByte b) {
   return b == BodyByte::glyph || b == BodyByte::tab || b == BodyByte::line_feed;
 }
+
+// The glyphs from `from` on, at most `most` of them: up to the first byte
+// that draws anything else or nothing.
+std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
+
+// The line feeds of a body.
+std::size_t count_line_feeds(std::span<const std::uint8_t> body);
 
 // Spaces a centring mark at `mark` writes: half of what the rest of its line
 // leaves of 80 columns, a colour code and its digit counting nothing.
@@ -64,10 +79,13 @@ class BodyCursor {
   void step();
   // Renders every byte left: where step() would go, a run of glyphs at a time.
   void to_end();
+  // Renders what step()s would up to `most` of them (at least one): a run
+  // of glyphs from index() on, none after the one that takes the cursor to
+  // row `row`, or else one step(). How many steps it took.
+  std::size_t steps(std::size_t most, long row);
 
  private:
   void advance(int cells);
-  std::size_t glyph_run() const;
 
   std::span<const std::uint8_t> body_;
   std::size_t at_;

@@ -2,17 +2,14 @@
 #include "reader/format/body_markup.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "reader/format/body_cursor.hpp"
 
 using namespace markup;
 
 int centring_spaces(const BodyBytes& b, std::int64_t mark) {
-  int count = 0;
-  for (std::int64_t i = mark; i < b.size() && !b.line_end(i); ++i) {
-    count += b.at(i) == kColour ? -1 : 1;
-  }
-  return count >= kBodyWidth ? 0 : (kBodyWidth - count) / 2;
+  return centring_spaces(b.bytes, static_cast<std::size_t>(mark));
 }
 
 int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> bytes) {
@@ -22,9 +19,10 @@ int count_body_lines(std::uint32_t length, std::span<const std::uint8_t> bytes) 
   cursor.to_end();
   // The line feeds of the whole body, name and date lines included, unless
   // the rendering needs more rows.
-  const auto line_feeds = static_cast<long>(std::count(body.begin(), body.end(), kLF));
+  const auto line_feeds = static_cast<long>(count_line_feeds(body));
+  const bool escape = !body.empty() && std::memchr(body.data(), kEsc, body.size()) != nullptr;
   long rows = std::max({cursor.row(), line_feeds, 16L});
-  if (std::find(body.begin(), body.end(), kEsc) != body.end()) rows = std::max(rows, 400L);
+  if (escape) rows = std::max(rows, 400L);
   return static_cast<int>(std::min<long>(rows, kMaxBodyRows));
 }
 
