@@ -79,21 +79,37 @@ InScratchDir::~InScratchDir() {
   if (::fchdir(old_) != 0) std::perror("fchdir");
 }
 
-// A run leaves files, rarely a directory: each name is unlinked as it is
-// read, and only what is not a plain file is removed the long way.
+std::vector<std::string> names_in(int dir_fd) {
+  std::vector<std::string> names;
+  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  alignas(8) char buf[4096];
+  ssize_t n;
+  while ((n = ::getdents64(fd, buf, sizeof buf)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+  }
+  ::close(fd);
+  return names;
+}
+
+// A run leaves files, rarely a directory: each name is unlinked, and only
+// what is not a plain file is removed the long way.
 void empty_scratch_dir() {
-  DIR* dir = ::opendir(scratch_dir().c_str());
-  if (!dir) {
+  const int fd = ::open(scratch_dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
     std::perror("scratch directory");
     std::abort();
   }
   std::vector<std::string> others;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (::unlinkat(::dirfd(dir), entry->d_name, 0) != 0) others.emplace_back(name);
+  for (const std::string& name : names_in(fd)) {
+    if (::unlinkat(fd, name.c_str(), 0) != 0) others.push_back(name);
   }
-  ::closedir(dir);
+  ::close(fd);
   std::error_code ec;
   for (const std::string& name : others) std::filesystem::remove_all(scratch_dir() / name, ec);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -25,6 +26,10 @@ class InScratchDir {
  private:
   int old_ = -1;
 };
+
+// The names in the directory open as dir_fd but "." and "..", read straight
+// from the kernel (no DIR and its 32 KiB buffer per listing).
+std::vector<std::string> names_in(int dir_fd);
 
 // Removes everything inside the directory, so each run starts empty.
 void empty_scratch_dir();

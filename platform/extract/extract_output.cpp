@@ -86,8 +86,7 @@ Output::Output(Fd dir, std::uint64_t budget, const struct stat& packet, Monitor&
       budget_(budget),
       packet_dev_(packet.st_dev),
       packet_ino_(packet.st_ino),
-      monitor_(&monitor),
-      buffer_(buffer_bytes) {}
+      monitor_(&monitor) {}
 
 std::optional<Output::Outcome> Output::check_target(const Target& target) const {
   struct stat st {};
@@ -139,10 +138,13 @@ Output::Outcome Output::write(const Target& target, const Source& source,
   if (auto refused = check_target(target)) return *refused;
   std::optional<Temporary> file = Temporary::make(dir_.get(), TempKind::file);
   if (!file) return {Status::failed, failure("cannot write", target.name, errno)};
+  // Every byte the source gives is written before it is read: no zero fill.
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_bytes);
+  const std::span<char> buffer(buffer_.get(), buffer_bytes);
   std::uint64_t length = 0;
   bool whole = true;
   for (;;) {
-    const std::ptrdiff_t n = source(buffer_);
+    const std::ptrdiff_t n = source(buffer);
     if (n == kDamaged) {
       whole = false;
       break;
@@ -151,7 +153,7 @@ Output::Outcome Output::write(const Target& target, const Source& source,
     if (n == 0) break;
     const auto count = static_cast<std::uint64_t>(n);
     if (count > remaining() - length) return {Status::too_large, {}};
-    if (!pc::write_all(file->fd(), std::string_view(buffer_.data(), static_cast<std::size_t>(n)))) {
+    if (!pc::write_all(file->fd(), std::string_view(buffer_.get(), static_cast<std::size_t>(n)))) {
       return {Status::failed, failure("cannot write", target.name, errno)};
     }
     length += count;

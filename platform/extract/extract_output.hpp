@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -95,7 +96,7 @@ class Output {
   dev_t packet_dev_;
   ino_t packet_ino_;
   Monitor* monitor_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // made at the first write
   std::vector<Written> files_;
 };
 

@@ -68,25 +68,35 @@ void remove_temporary(int dir_fd, const std::string& name, TempKind kind) {
   }
 }
 
+// Calls fn(name) for each name in the directory open as fd but "." and "..",
+// read straight from the kernel, with no DIR and its buffer to allocate.
+template <class Fn>
+void each_name(int fd, Fn fn) {
+  alignas(8) char buf[8192];
+  for (;;) {
+    const ssize_t n = getdents64(fd, buf, sizeof buf);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      const std::string_view name(e->d_name);
+      if (name != "." && name != "..") fn(name);
+      at += e->d_reclen;
+    }
+  }
+}
+
 void remove_tree(int dir_fd, const char* name, int depth) {
   const int fd = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
-    if (DIR* d = fdopendir(fd)) {
-      std::vector<std::string> names;
-      while (const dirent* e = readdir(d)) {
-        const std::string_view n(e->d_name);
-        if (n != "." && n != "..") names.emplace_back(n);
+    std::vector<std::string> names;
+    each_name(fd, [&](std::string_view n) { names.emplace_back(n); });
+    for (const std::string& n : names) {
+      if (unlinkat(fd, n.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM) &&
+          depth < kMaxDepth) {
+        remove_tree(fd, n.c_str(), depth + 1);
       }
-      for (const std::string& n : names) {
-        if (unlinkat(fd, n.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM) &&
-            depth < kMaxDepth) {
-          remove_tree(fd, n.c_str(), depth + 1);
-        }
-      }
-      closedir(d);
-    } else {
-      ::close(fd);
     }
+    ::close(fd);
   }
   unlinkat(dir_fd, name, AT_REMOVEDIR);
 }
@@ -151,16 +161,11 @@ void remove_tree_at(int dir_fd, const char* name) { remove_tree(dir_fd, name, 0)
 std::size_t sweep_temporaries(int dir_fd) {
   const int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (list_fd < 0) return 0;
-  DIR* d = fdopendir(list_fd);
-  if (!d) {
-    ::close(list_fd);
-    return 0;
-  }
   std::vector<std::pair<std::string, TempKind>> found;
-  while (const dirent* e = readdir(d)) {
-    if (const auto kind = temporary_kind(e->d_name)) found.emplace_back(e->d_name, *kind);
-  }
-  closedir(d);
+  each_name(list_fd, [&](std::string_view name) {
+    if (const auto kind = temporary_kind(name)) found.emplace_back(name, *kind);
+  });
+  ::close(list_fd);
   std::size_t removed = 0;
   for (const auto& [name, kind] : found) {
     const int flags = kind == TempKind::file ? O_RDONLY | O_NONBLOCK : O_RDONLY | O_DIRECTORY;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -37,17 +38,22 @@ class Reader {
   // n bytes at offset, valid until the next call; null past the end.
   const unsigned char* at(std::uint64_t offset, std::size_t n) {
     if (offset > size_ || n > size_ - offset) return nullptr;
-    if (offset < start_ || offset - start_ + n > window_.size()) {
+    if (offset < start_ || offset - start_ + n > length_) {
       const std::uint64_t want = std::min<std::uint64_t>(std::max<std::size_t>(n, kWindow),
                                                          size_ - offset);
-      window_.resize(static_cast<std::size_t>(want));
+      length_ = static_cast<std::size_t>(want);
+      // Filled from the file before it is read: no zero fill.
+      if (length_ > capacity_) {
+        window_ = std::make_unique_for_overwrite<unsigned char[]>(length_);
+        capacity_ = length_;
+      }
       start_ = offset;
       if (!fill()) {
-        window_.clear();
+        length_ = 0;
         return nullptr;
       }
     }
-    return window_.data() + (offset - start_);
+    return window_.get() + (offset - start_);
   }
 
  private:
@@ -55,8 +61,8 @@ class Reader {
 
   bool fill() {
     std::size_t done = 0;
-    while (done < window_.size()) {
-      const ssize_t n = pread(fd_, window_.data() + done, window_.size() - done,
+    while (done < length_) {
+      const ssize_t n = pread(fd_, window_.get() + done, length_ - done,
                               static_cast<off_t>(start_ + done));
       if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
@@ -66,7 +72,9 @@ class Reader {
 
   int fd_;
   std::uint64_t size_;
-  std::vector<unsigned char> window_;
+  std::unique_ptr<unsigned char[]> window_;
+  std::size_t capacity_ = 0;
+  std::size_t length_ = 0;  // bytes of the window read from start_
   std::uint64_t start_ = 0;
 };
 
@@ -100,13 +108,14 @@ std::optional<End> end_record(Reader& r) {
   const std::uint64_t tail_at = r.size() - tail;
   const unsigned char* bytes = r.at(tail_at, static_cast<std::size_t>(tail));
   if (!bytes) return std::nullopt;
-  const std::vector<unsigned char> copy(bytes, bytes + tail);  // the window moves on
   for (std::uint64_t i = tail - kEndBytes + 1; i-- > 0;) {
-    const unsigned char* p = copy.data() + i;
+    const unsigned char* p = bytes + i;
     if (le32(p) != kEndSig || i + kEndBytes + le16(p + 20) > tail) continue;
     const std::uint64_t at = tail_at + i;
+    // Taken before the window moves on to a ZIP64 record.
+    const End plain{le16(p + 10), le32(p + 12), le32(p + 16), at};
     if (std::optional<End> wide = zip64_end(r, at)) return wide;
-    return End{le16(p + 10), le32(p + 12), le32(p + 16), at};
+    return plain;
   }
   return std::nullopt;
 }

@@ -101,16 +101,17 @@ std::ptrdiff_t ZipEntryData::read_stored(std::span<char> buf) {
 }
 
 bool ZipEntryData::fill_input() {
-  if (input_.empty()) input_.resize(kInputBytes);
-  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(input_.size(), left_));
+  // Read into before the stream reads it: no zero fill.
+  if (!input_) input_ = std::make_unique_for_overwrite<unsigned char[]>(kInputBytes);
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kInputBytes, left_));
   ssize_t got;
   do {
-    got = pread(fd_, input_.data(), want, static_cast<off_t>(at_));
+    got = pread(fd_, input_.get(), want, static_cast<off_t>(at_));
   } while (got < 0 && errno == EINTR);
   if (got <= 0) return false;
   at_ += static_cast<std::uint64_t>(got);
   left_ -= static_cast<std::uint64_t>(got);
-  inflater_->next_in = input_.data();
+  inflater_->next_in = input_.get();
   inflater_->avail_in = static_cast<std::uint32_t>(got);
   return true;
 }

@@ -62,7 +62,7 @@ class ZipEntryData final : public EntryData {
   bool ended_ = false;        // the data are all given
   bool failed_ = false;
   std::unique_ptr<inflate_state> inflater_;  // made at the first deflated read
-  std::vector<unsigned char> input_;
+  std::unique_ptr<unsigned char[]> input_;  // made at the first fill
 };
 
 }  // namespace pc::extract

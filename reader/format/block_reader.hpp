@@ -3,8 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "platform/pc/file.hpp"
 
@@ -15,14 +15,16 @@ class BlockReader {
 
   // The bytes of the file from `offset` on that are loaded: at least n of
   // them unless the file ends first, and more as far as the buffer holds.
-  // Going back before the window of the last call reads again.
+  // Going back before the window of the last call reads again. The buffer
+  // is a whole number of blocks, or less where the file ends sooner.
   std::span<const std::uint8_t> from(std::int64_t offset, std::size_t n);
 
   static constexpr std::size_t kBlockBytes = 128 * 1024;
 
  private:
   pc::File& file_;
-  std::vector<std::uint8_t> buf_;
+  std::unique_ptr<std::uint8_t[]> buf_;  // not zeroed: only filled_ bytes are read
+  std::size_t size_ = 0;
   std::int64_t at_;  // file offset of buf_[0]
   std::size_t filled_ = 0;
   bool seek_ = true;  // the file's position is not at_ + filled_
