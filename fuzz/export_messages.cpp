@@ -48,18 +48,28 @@ Records records_of(std::span<const std::uint8_t> file) {
   return r;
 }
 
-// Runs an export into memory: its status and output.
-int run_export(const std::string& path, ExportFormat format, std::string& out) {
-  char* buf = nullptr;
-  std::size_t len = 0;
-  std::FILE* o = ::open_memstream(&buf, &len);
-  std::FILE* e = std::fopen("/dev/null", "w");
-  check(o && e);
-  const int status = export_packet(path, format, {}, o, e);
-  std::fclose(o);
-  std::fclose(e);
-  out.assign(buf, len);
-  std::free(buf);
+// Streams made once for every run: one that gathers an export's output in
+// a string whose room is kept, one that drops what is written to it.
+ssize_t gather(void* cookie, const char* buf, std::size_t n) {
+  static_cast<std::string*>(cookie)->append(buf, n);
+  return static_cast<ssize_t>(n);
+}
+ssize_t drop(void*, const char*, std::size_t n) { return static_cast<ssize_t>(n); }
+
+struct Streams {
+  std::string out_text;
+  std::FILE* out = ::fopencookie(&out_text, "w", {nullptr, gather, nullptr, nullptr});
+  std::FILE* err = ::fopencookie(nullptr, "w", {nullptr, drop, nullptr, nullptr});
+};
+
+// Runs an export into memory: its status; its output in `out`.
+int run_export(const std::string& path, ExportFormat format, const std::string*& out) {
+  static Streams s;
+  check(s.out && s.err);
+  s.out_text.clear();
+  const int status = export_packet(path, format, {}, s.out, s.err);
+  check(std::fflush(s.out) == 0 && std::fflush(s.err) == 0);
+  out = &s.out_text;
   return status;
 }
 
@@ -83,18 +93,18 @@ std::size_t from_lines(std::string_view mbox) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::span<const std::uint8_t> file(data + 1, size - 1);
-  fuzz::empty_scratch_dir();
-  fuzz::write_scratch_file("tidepost.msg", file);
-  const std::string path = (fuzz::scratch_dir() / "tidepost.msg").string();
+  static fuzz::KeptFile kept("tidepost.msg");
+  kept.hold(file);
+  const std::string& path = kept.path();
 
   const Records want = records_of(file);
-  std::string mbox;
+  const std::string* mbox = nullptr;
   const int status = run_export(path, ExportFormat::mbox, mbox);
   check(status == (want.whole ? 0 : 1));
-  check(is_utf8(mbox));
-  check(from_lines(mbox) == want.messages);
+  check(is_utf8(*mbox));
+  check(from_lines(*mbox) == want.messages);
   if (data[0] & 1) {
-    std::string text;
+    const std::string* text = nullptr;
     check(run_export(path, ExportFormat::text, text) == status);
   }
   return 0;

@@ -5,6 +5,7 @@
 // every byte; the reply taken out must leave the others' bytes as they
 // were; the file read from disk and a rewrite of a whole one agree with
 // the split in memory.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -35,7 +36,7 @@ void check_split(const ResponseContents& c, std::span<const std::uint8_t> in) {
   }
   check(c.rest_offset == at);
   check(static_cast<std::size_t>(at) + c.rest.size() == in.size());
-  check(response_bytes(c) == std::vector<std::uint8_t>(in.begin(), in.end()));
+  check(std::ranges::equal(response_bytes(c), in));
   const bool last_ends = c.replies.empty() || (!c.replies.back().text.empty() &&
                                                c.replies.back().text.back() == kEndOfText);
   check(is_whole(c) == (c.rest.empty() && last_ends));
@@ -46,10 +47,13 @@ void check_split(const ResponseContents& c, std::span<const std::uint8_t> in) {
 // Reply i taken out: the file less exactly its bytes.
 void check_without(const ResponseContents& c, std::span<const std::uint8_t> in, std::size_t i) {
   const ResponseReply& r = c.replies[i];
-  std::vector<std::uint8_t> expected(in.begin(), in.end());
-  const auto from = expected.begin() + static_cast<std::ptrdiff_t>(r.offset);
-  expected.erase(from, from + static_cast<std::ptrdiff_t>(kReplyRecordBytes + r.text.size()));
-  check(response_bytes(without_reply(c, i)) == expected);
+  const auto from = static_cast<std::size_t>(r.offset);
+  const std::size_t cut = kReplyRecordBytes + r.text.size();
+  const std::vector<std::uint8_t> left = response_bytes(without_reply(c, i));
+  check(left.size() == in.size() - cut);
+  const auto tail = std::span<const std::uint8_t>(left).subspan(from);
+  check(std::ranges::equal(std::span(left).first(from), in.first(from)) &&
+        std::ranges::equal(tail, in.subspan(from + cut)));
 }
 
 void check_report(const ResponseContents& c) {
@@ -67,7 +71,8 @@ void check_report(const ResponseContents& c) {
 // without its first reply holds what the split says.
 void check_on_disk(const ResponseContents& c, std::span<const std::uint8_t> in) {
   const fuzz::InScratchDir here;
-  fuzz::empty_scratch_dir();
+  // Each run leaves at most MAIL.rsp here (a rewrite renames its temporary
+  // file over it, or removes it): written over, it starts every run alike.
   fuzz::write_scratch_file("MAIL.rsp", in);
   std::string error;
   const std::optional<ResponseContents> read = read_response_file("MAIL.rsp", error);

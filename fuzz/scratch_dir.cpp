@@ -57,7 +57,18 @@ const std::filesystem::path& scratch_dir() {
   return dir.path();
 }
 
-InScratchDir::InScratchDir() : old_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+namespace {
+
+// The directory the process started in, opened once: only InScratchDir
+// changes the current directory, and it always goes back.
+int start_dir() {
+  static const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd;
+}
+
+}  // namespace
+
+InScratchDir::InScratchDir() : old_(start_dir()) {
   if (old_ < 0 || ::chdir(scratch_dir().c_str()) != 0) {
     std::perror("scratch directory");
     std::abort();
@@ -66,7 +77,6 @@ InScratchDir::InScratchDir() : old_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEX
 
 InScratchDir::~InScratchDir() {
   if (::fchdir(old_) != 0) std::perror("fchdir");
-  ::close(old_);
 }
 
 namespace {
@@ -128,6 +138,31 @@ void write_scratch_file(const std::string& name, std::span<const std::uint8_t> b
   }
   if (fd < 0 || done != bytes.size() || ::close(fd) != 0) {
     std::perror(name.c_str());
+    std::abort();
+  }
+}
+
+KeptFile::KeptFile(const std::string& name) : path_((scratch_dir() / name).string()) {
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    std::perror(name.c_str());
+    std::abort();
+  }
+}
+
+KeptFile::~KeptFile() { ::close(fd_); }
+
+// The new bytes over the old, then the rest cut off.
+void KeptFile::hold(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done != bytes.size() || ::ftruncate(fd_, static_cast<off_t>(done)) != 0) {
+    std::perror(path_.c_str());
     std::abort();
   }
 }

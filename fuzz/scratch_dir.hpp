@@ -13,8 +13,9 @@ namespace fuzz {
 const std::filesystem::path& scratch_dir();
 
 // The current directory is the scratch directory while this lives (the
-// program writes its work files there), and the old one again afterwards,
-// so that libFuzzer's relative paths keep their meaning between runs.
+// program writes its work files there), and the one the process started in
+// again afterwards, so that libFuzzer's relative paths keep their meaning
+// between runs.
 class InScratchDir {
  public:
   InScratchDir();
@@ -36,5 +37,24 @@ void empty_scratch_dir();
 // Writes bytes to a file of that name in the directory; aborts when it
 // cannot (the run would test nothing).
 void write_scratch_file(const std::string& name, std::span<const std::uint8_t> bytes);
+
+// A file in the directory that only the harness writes and the code under
+// test only reads: opened once, and given each run's bytes in place (the
+// same name and bytes as a fresh file, without a create and unlink per run).
+class KeptFile {
+ public:
+  explicit KeptFile(const std::string& name);
+  ~KeptFile();
+  KeptFile(const KeptFile&) = delete;
+  KeptFile& operator=(const KeptFile&) = delete;
+
+  // The file holds exactly these bytes; aborts when it cannot.
+  void hold(std::span<const std::uint8_t> bytes);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 }  // namespace fuzz

@@ -186,7 +186,8 @@ std::optional<Source> open_source(const std::string& packet, Report& report) {
   return src;
 }
 
-// The message file in memory: mapped, or read when it cannot be.
+// The message file in memory: read when it is small (a map and its unmap
+// cost more than the copy), else mapped, or read when it cannot be.
 class MessageBytes {
  public:
   MessageBytes() = default;
@@ -203,28 +204,30 @@ class MessageBytes {
     const std::int64_t length = f->length();
     if (length <= 0) return std::nullopt;
     size_ = static_cast<std::size_t>(length);
-    void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, f->fd(), 0);
-    if (m != MAP_FAILED) {
-      map_ = m;
-      return std::nullopt;
+    if (size_ > kReadUpTo) {
+      void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, f->fd(), 0);
+      if (m != MAP_FAILED) {
+        map_ = m;
+        return std::nullopt;
+      }
     }
-    copy_.resize(size_);
-    const long got = f->read(copy_);
+    copy_ = std::make_unique_for_overwrite<std::uint8_t[]>(size_);
+    const long got = f->read({copy_.get(), size_});
     if (got < 0) return std::strerror(errno);
-    copy_.resize(static_cast<std::size_t>(got));
-    size_ = copy_.size();
+    size_ = static_cast<std::size_t>(got);
     return std::nullopt;
   }
 
   std::span<const std::uint8_t> bytes() const {
     if (map_) return {static_cast<const std::uint8_t*>(map_), size_};
-    return copy_;
+    return {copy_.get(), size_};
   }
 
  private:
+  static constexpr std::size_t kReadUpTo = 64 * 1024;
   void* map_ = nullptr;
   std::size_t size_ = 0;
-  std::vector<std::uint8_t> copy_;
+  std::unique_ptr<std::uint8_t[]> copy_;
 };
 
 // The message file of a source in memory; nothing, reported, when it

@@ -74,8 +74,9 @@ RegularFile RegularFile::open(const std::string& path, Mode mode, Links links) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : (why ? why : EINVAL);
     return f;
   }
-  // A regular file never blocks; reads and writes go as usual.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A regular file never blocks; reads and writes go as usual. F_SETFL
+  // takes the status flags of the open less O_NONBLOCK and ignores the rest.
+  ::fcntl(fd, F_SETFL, open_flags(mode, links) & ~O_NONBLOCK);
   f.fd_ = fd;
   return f;
 }

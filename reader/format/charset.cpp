@@ -202,6 +202,14 @@ std::optional<std::u32string> utf8_code_points(std::string_view text) {
 
 bool is_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // Eight ASCII bytes at a time: each is a whole code point.
+    std::uint64_t w;
+    while (text.size() - i >= sizeof w) {
+      std::memcpy(&w, text.data() + i, sizeof w);
+      if (w & 0x8080808080808080u) break;
+      i += sizeof w;
+    }
+    if (i == text.size()) break;
     const auto next = decode_at(text, i);
     if (!next) return false;
     i = next->second;

@@ -12,23 +12,32 @@
 
 namespace {
 
-// A record's text field as it can be printed: control bytes in caret form,
-// a title's final CR (the Enter that ended it) left out.
-std::string printable(std::string_view field, bool utf8, bool drop_final_cr) {
-  if (drop_final_cr && !field.empty() && field.back() == '\r') field.remove_suffix(1);
-  std::string plain;
+// A record's text field as it can be printed, after what out holds:
+// control bytes in caret form, a title's final CR (the Enter that ended it)
+// left out.
+void append_carets(std::string& out, std::string_view field) {
   for (const char c : field) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20) {
-      plain += '^';
-      plain += static_cast<char>(b + 0x40);
+      out += '^';
+      out += static_cast<char>(b + 0x40);
     } else if (b == 0x7F) {
-      plain += "^?";
+      out += "^?";
     } else {
-      plain += c;
+      out += c;
     }
   }
-  return utf8 ? cp437_to_utf8(plain) : plain;
+}
+
+void append_printable(std::string& out, std::string_view field, bool utf8, bool drop_final_cr) {
+  if (drop_final_cr && !field.empty() && field.back() == '\r') field.remove_suffix(1);
+  if (!utf8) {
+    append_carets(out, field);
+    return;
+  }
+  std::string plain;
+  append_carets(plain, field);
+  append_cp437_as_utf8(out, plain);
 }
 
 template <std::size_t N>
@@ -54,15 +63,25 @@ std::string damage_of(const ResponseContents& c) {
 std::string describe_replies(const ResponseContents& contents, bool utf8) {
   std::string out;
   int n = 0;
+  // Each piece goes straight after the last: no line is built on its own.
+  const auto line = [&](std::string_view label, std::string_view field, bool drop_final_cr) {
+    out += label;
+    append_printable(out, field, utf8, drop_final_cr);
+    out += '\n';
+  };
   for (const ResponseReply& r : contents.replies) {
     const reply_record& rec = r.record;
-    out += "reply " + std::to_string(++n) + "\n";
-    out += "  title:      " + printable(text_of(rec.title), utf8, true) + "\n";
-    out += "  sub:        " + printable(text_of(rec.sub_name), utf8, false) + "\n";
-    out += "  replied to: " + printable(text_of(rec.replied_title), utf8, false) + "\n";
-    out += "  sender:     " + printable(text_of(rec.replied_sender), utf8, false) + "\n";
+    out += "reply ";
+    out += std::to_string(++n);
+    out += '\n';
+    line("  title:      ", text_of(rec.title), true);
+    line("  sub:        ", text_of(rec.sub_name), false);
+    line("  replied to: ", text_of(rec.replied_title), false);
+    line("  sender:     ", text_of(rec.replied_sender), false);
     const std::size_t length = text_length(r);
-    out += "  text:       " + std::to_string(length) + (length == 1 ? " byte\n" : " bytes\n");
+    out += "  text:       ";
+    out += std::to_string(length);
+    out += length == 1 ? " byte\n" : " bytes\n";
   }
   if (!is_whole(contents)) out += "damaged: " + damage_of(contents) + "\n";
   return out;

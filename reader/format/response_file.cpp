@@ -24,15 +24,22 @@ bool record_at(std::span<const std::uint8_t> bytes, std::size_t at) {
 // `more` when a record follows.
 std::size_t text_end(std::span<const std::uint8_t> bytes, std::size_t from, bool& more) {
   more = false;
-  for (std::size_t i = from; i < bytes.size(); ++i) {
-    if (bytes[i] == kEndOfText && record_at(bytes, i + 1)) {
+  // memchr/memrchr: the end bytes are found a word at a time, not byte by byte.
+  const std::uint8_t* const base = bytes.data();
+  for (std::size_t i = from; i < bytes.size();) {
+    const void* hit = std::memchr(base + i, kEndOfText, bytes.size() - i);
+    if (!hit) break;
+    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - base);
+    if (record_at(bytes, i + 1)) {
       more = true;
       return i + 1;
     }
+    ++i;
   }
-  const auto tail = bytes.subspan(from);
-  const auto last = std::find(tail.rbegin(), tail.rend(), kEndOfText);
-  return last == tail.rend() ? bytes.size() : from + static_cast<std::size_t>(tail.rend() - last);
+  if (from >= bytes.size()) return bytes.size();
+  const void* last = ::memrchr(base + from, kEndOfText, bytes.size() - from);
+  return last ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(last) - base) + 1
+              : bytes.size();
 }
 
 }  // namespace
@@ -72,7 +79,10 @@ ResponseContents split_response(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> response_bytes(const ResponseContents& contents) {
+  std::size_t total = contents.rest.size();
+  for (const ResponseReply& r : contents.replies) total += r.record_bytes.size() + r.text.size();
   std::vector<std::uint8_t> out;
+  out.reserve(total);
   for (const ResponseReply& r : contents.replies) {
     out.insert(out.end(), r.record_bytes.begin(), r.record_bytes.end());
     out.insert(out.end(), r.text.begin(), r.text.end());
