@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -191,8 +192,9 @@ bool lstat_regular(int dir_fd, const char* name, struct stat& st) {
 }
 
 // Only regular files with plain names, directly in the destination, none
-// protected, every one the result lists there, and the user's files as
-// they were. The names found there.
+// protected, and every one the result lists there (each name found was
+// looked at once: a listed name among them is a regular file there). The
+// names found there, sorted.
 std::vector<std::string> check_destination(int dest, const pc::extract::Result& r) {
   const pc::extract::Options& options = reader_options();
   std::uintmax_t bytes = 0;
@@ -208,13 +210,13 @@ std::vector<std::string> check_destination(int dest, const pc::extract::Result& 
   }
   if (bytes > small_limits().max_total_bytes) std::abort();
   if (files != r.files.size()) std::abort();
+  std::sort(found.begin(), found.end());
   for (const std::string& name : r.files) {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
       std::abort();
     }
     if (is_user_file(name)) std::abort();
-    struct stat st {};
-    if (!lstat_regular(dest, name.c_str(), st)) std::abort();
+    if (!std::binary_search(found.begin(), found.end(), name)) std::abort();
   }
   if (r.ok && (r.files.empty() || !r.reason.empty())) std::abort();
   if (!r.ok && r.reason.empty()) std::abort();
