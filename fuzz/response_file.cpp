@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,12 +45,14 @@ void check_split(const ResponseContents& c, std::span<const std::uint8_t> in) {
   if (c.replies.empty()) check(c.rest.size() == in.size());
 }
 
-// Reply i taken out: the file less exactly its bytes.
-void check_without(const ResponseContents& c, std::span<const std::uint8_t> in, std::size_t i) {
+// Reply i taken out (`left_out` is without_reply(c, i)): the file less
+// exactly its bytes.
+void check_without(const ResponseContents& c, std::span<const std::uint8_t> in, std::size_t i,
+                   const ResponseContents& left_out) {
   const ResponseReply& r = c.replies[i];
   const auto from = static_cast<std::size_t>(r.offset);
   const std::size_t cut = kReplyRecordBytes + r.text.size();
-  const std::vector<std::uint8_t> left = response_bytes(without_reply(c, i));
+  const std::vector<std::uint8_t> left = response_bytes(left_out);
   check(left.size() == in.size() - cut);
   const auto tail = std::span<const std::uint8_t>(left).subspan(from);
   check(std::ranges::equal(std::span(left).first(from), in.first(from)) &&
@@ -68,19 +71,25 @@ void check_report(const ResponseContents& c) {
 }
 
 // The same bytes as a file: read back alike, and a whole one rewritten
-// without its first reply holds what the split says.
-void check_on_disk(const ResponseContents& c, std::span<const std::uint8_t> in) {
+// without its first reply (`after`, without_reply(c, 0)) holds what the
+// split says.
+void check_on_disk(const ResponseContents& c, std::span<const std::uint8_t> in,
+                   const ResponseContents& after) {
   const fuzz::InScratchDir here;
-  // Each run leaves at most MAIL.rsp here (a rewrite renames its temporary
-  // file over it, or removes it): written over, it starts every run alike.
-  fuzz::write_scratch_file("MAIL.rsp", in);
+  // Each run leaves at most MAIL.rsp here: written over in place, it starts
+  // every run alike. A rewrite renames its temporary file over it (or
+  // removes it), and the next run makes it anew.
+  static std::unique_ptr<fuzz::KeptFile> rsp;
+  if (!rsp) rsp = std::make_unique<fuzz::KeptFile>("MAIL.rsp");
+  rsp->hold(in);
   std::string error;
   const std::optional<ResponseContents> read = read_response_file("MAIL.rsp", error);
   check(read.has_value());
-  check(response_bytes(*read) == response_bytes(c) && read->replies.size() == c.replies.size());
+  // check_split has shown response_bytes(c) to be the input.
+  check(std::ranges::equal(response_bytes(*read), in) && read->replies.size() == c.replies.size());
   if (c.replies.empty()) return;
-  const ResponseContents after = without_reply(c, 0);
   const std::string why = rewrite_response_file("MAIL.rsp", c, after);
+  if (why.empty()) rsp.reset();  // the name is another file now, or none
   if (!is_whole(c)) {
     check(!why.empty());
     return;
@@ -102,13 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> in(data, size);
   const ResponseContents c = split_response(in);
   check_split(c, in);
-  // The first, a middle and the last reply.
+  // The first, a middle and the last reply, each once (with one or two
+  // replies they are the same). The first one's result is the rewrite's.
+  ResponseContents first;
   if (!c.replies.empty()) {
-    check_without(c, in, 0);
-    check_without(c, in, c.replies.size() / 2);
-    check_without(c, in, c.replies.size() - 1);
+    first = without_reply(c, 0);
+    check_without(c, in, 0, first);
+    const std::size_t middle = c.replies.size() / 2;
+    const std::size_t last = c.replies.size() - 1;
+    if (middle != 0) check_without(c, in, middle, without_reply(c, middle));
+    if (last != middle) check_without(c, in, last, without_reply(c, last));
   }
   check_report(c);
-  check_on_disk(c, in);
+  check_on_disk(c, in, first);
   return 0;
 }

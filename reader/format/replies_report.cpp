@@ -16,17 +16,16 @@ namespace {
 // control bytes in caret form, a title's final CR (the Enter that ended it)
 // left out.
 void append_carets(std::string& out, std::string_view field) {
-  for (const char c : field) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20) {
-      out += '^';
-      out += static_cast<char>(b + 0x40);
-    } else if (b == 0x7F) {
-      out += "^?";
-    } else {
-      out += c;
-    }
+  std::size_t run = 0;  // the bytes since the last control byte, appended as one
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const auto b = static_cast<unsigned char>(field[i]);
+    if (b >= 0x20 && b != 0x7F) continue;
+    out.append(field.data() + run, i - run);
+    out += '^';
+    out += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
+    run = i + 1;
   }
+  out.append(field.data() + run, field.size() - run);
 }
 
 void append_printable(std::string& out, std::string_view field, bool utf8, bool drop_final_cr) {

@@ -15,8 +15,9 @@ void put_text(std::uint8_t* field, std::size_t size, const char* text) {
 
 template <std::size_t N>
 void get_text(char (&text)[N], const std::uint8_t* field) {
-  const std::uint8_t* end = std::find(field, field + N - 1, 0);
-  const auto n = static_cast<std::size_t>(end - field);
+  // memchr rather than a loop over the bytes: the same first NUL.
+  const auto* nul = static_cast<const std::uint8_t*>(std::memchr(field, 0, N - 1));
+  const std::size_t n = nul ? static_cast<std::size_t>(nul - field) : N - 1;
   std::memcpy(text, field, n);
   std::memset(text + n, 0, N - n);
 }

@@ -112,12 +112,17 @@ void renumber(ResponseContents& contents) {
 
 }  // namespace
 
-ResponseContents without_reply(ResponseContents contents, std::size_t index) {
-  if (index < contents.replies.size()) {
-    contents.replies.erase(contents.replies.begin() + static_cast<std::ptrdiff_t>(index));
-    renumber(contents);
-  }
-  return contents;
+ResponseContents without_reply(const ResponseContents& contents, std::size_t index) {
+  if (index >= contents.replies.size()) return contents;
+  // Built from the replies kept: no copy of the one left out, none moved up.
+  ResponseContents out;
+  out.replies.reserve(contents.replies.size() - 1);
+  const auto gone = contents.replies.begin() + static_cast<std::ptrdiff_t>(index);
+  out.replies.insert(out.replies.end(), contents.replies.begin(), gone);
+  out.replies.insert(out.replies.end(), gone + 1, contents.replies.end());
+  out.rest = contents.rest;
+  renumber(out);
+  return out;
 }
 
 ResponseContents with_reply_text(ResponseContents contents, std::size_t index,
@@ -153,6 +158,29 @@ std::optional<ResponseContents> read_response_file(const std::string& rsp_path) 
   return read_response_file(rsp_path, error);
 }
 
+namespace {
+
+// Whether `bytes` are exactly response_bytes(contents), compared piece by
+// piece in place.
+bool holds(std::span<const std::uint8_t> bytes, const ResponseContents& contents) {
+  std::size_t at = 0;
+  const auto piece = [&](const std::uint8_t* p, std::size_t n) {
+    if (bytes.size() - at < n) return false;
+    if (n != 0 && std::memcmp(bytes.data() + at, p, n) != 0) return false;
+    at += n;
+    return true;
+  };
+  for (const ResponseReply& r : contents.replies) {
+    if (!piece(r.record_bytes.data(), r.record_bytes.size()) ||
+        !piece(r.text.data(), r.text.size())) {
+      return false;
+    }
+  }
+  return piece(contents.rest.data(), contents.rest.size()) && at == bytes.size();
+}
+
+}  // namespace
+
 std::string rewrite_response_file(const std::string& rsp_path, const ResponseContents& before,
                                   const ResponseContents& after) {
   if (!is_whole(before)) return "it is not replies alone";
@@ -160,7 +188,7 @@ std::string rewrite_response_file(const std::string& rsp_path, const ResponseCon
   if (!f.is_open()) return f.error();
   std::vector<std::uint8_t> now;
   if (!f.read_all(now)) return std::strerror(errno);
-  if (now != response_bytes(before)) return "it changed meanwhile";
+  if (!holds(now, before)) return "it changed meanwhile";
   if (after.replies.empty() && after.rest.empty()) {
     if (::unlink(pc::dos::native_path(rsp_path).c_str()) != 0) return std::strerror(errno);
     return {};

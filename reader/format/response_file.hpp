@@ -56,7 +56,7 @@ bool is_whole(const ResponseContents& contents);
 
 // The contents with reply `index` left out, or with its text replaced
 // (the record stays as it was read). Every other byte stays.
-ResponseContents without_reply(ResponseContents contents, std::size_t index);
+ResponseContents without_reply(const ResponseContents& contents, std::size_t index);
 ResponseContents with_reply_text(ResponseContents contents, std::size_t index,
                                  std::vector<std::uint8_t> text);
 
