@@ -191,7 +191,10 @@ bool ascii_alnum(char32_t cp) {
 // digit, or an accented Latin letter's base letters, in lower case; the
 // rest make gaps.
 void append_sender_address(std::string& out, std::string_view sender_utf8) {
-  const std::size_t local = out.size();
+  // The local part is made in place; what comes after its first
+  // kMaxLocalPart bytes is cut off, so the letters stop there.
+  std::array<char, kMaxLocalPart + 8> local;  // a dot and a character's letters past the cut
+  std::size_t n = 0;
   bool gap = false;
   for_each_code_point(sender_utf8, [&](char32_t cp) {
     const char ascii = static_cast<char>(cp);
@@ -202,15 +205,20 @@ void append_sender_address(std::string& out, std::string_view sender_utf8) {
       gap = true;
       return true;
     }
-    if (gap && out.size() > local) out += '.';
+    if (gap && n > 0) local[n++] = '.';
     gap = false;
-    for (const char c : letters) out += lower(c);
-    // What comes after the first kMaxLocalPart bytes is cut off below.
-    return out.size() - local < kMaxLocalPart;
+    for (const char c : letters) {
+      if (n < local.size()) local[n++] = lower(c);
+    }
+    return n < kMaxLocalPart;
   });
-  if (out.size() - local > kMaxLocalPart) out.resize(local + kMaxLocalPart);
-  while (out.size() > local && out.back() == '.') out.pop_back();
-  if (out.size() == local) out += "unknown";
+  n = std::min(n, kMaxLocalPart);
+  while (n > 0 && local[n - 1] == '.') --n;
+  if (n == 0) {
+    out += "unknown";
+  } else {
+    out.append(local.data(), n);
+  }
   out += kDomain;
 }
 
