@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +48,15 @@ constexpr UserFile kUserFiles[] = {
     {"notes.txt", "the user's own notes\n"},
 };
 
+// A read of one byte more than the longest text sees a file's end.
+constexpr std::size_t kMaxUserText = 64;
+static_assert([] {
+  for (const UserFile& f : kUserFiles) {
+    if (f.text.size() > kMaxUserText) return false;
+  }
+  return true;
+}());
+
 bool is_user_file(const std::string& name) {
   for (const UserFile& f : kUserFiles) {
     if (name == f.name) return true;
@@ -62,26 +72,13 @@ bool is_user_file(const std::string& name) {
 // The scratch directory held open, and the paths the extraction is given.
 struct Scratch {
   int fd;
-  std::string packet;
   std::string dest;
 };
 const Scratch& scratch() {
   static const Scratch s{::open(fuzz::scratch_dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
-                         (fuzz::scratch_dir() / "packet.qz1").string(),
                          (fuzz::scratch_dir() / "out").string()};
   if (s.fd < 0) fail("scratch directory");
   return s;
-}
-
-void write_file(int dir_fd, const char* name, std::span<const char> bytes) {
-  const int fd = ::openat(dir_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail(name);
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) fail(name);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) fail(name);
 }
 
 // Whether the file (links followed) holds exactly text.
@@ -98,18 +95,111 @@ bool holds(int dir_fd, const char* name, std::string_view text) {
   return n >= 0 && got == text;
 }
 
+// The destination with the user's files in it, kept from one run to the
+// next: after each run the files are checked as the run left them, and one
+// that is no longer the very file made (same inode, mode, links) is made
+// again, so that every run starts with them as freshly written.
+class Destination {
+ public:
+  Destination() {
+    fuzz::keep_in_scratch_dir("out");
+    make();
+  }
+
+  int fd() const { return fd_; }
+
+  // The user's files hold their text (else abort), and are as made for the
+  // next run.
+  void check_and_renew() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail("out");
+    bool remade = st.st_mode != mode_;
+    for (std::size_t i = 0; i < std::size(kUserFiles); ++i) {
+      if (!check(i)) remade = true;
+    }
+    if (remade) {
+      unmake();
+      make();
+    }
+  }
+
+ private:
+  struct Made {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    mode_t mode = 0;
+  };
+
+  void make() {
+    if (::mkdirat(scratch().fd, "out", 0777) != 0) fail("out");
+    fd_ = ::openat(scratch().fd, "out", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) fail("out");
+    mode_ = st.st_mode;
+    for (std::size_t i = 0; i < std::size(kUserFiles); ++i) write_user_file(i);
+  }
+
+  void unmake() {
+    for (std::size_t i = 0; i < std::size(kUserFiles); ++i) {
+      ::close(made_[i].fd);
+      ::unlinkat(fd_, kUserFiles[i].name, 0);
+    }
+    ::close(fd_);
+    if (::unlinkat(scratch().fd, "out", AT_REMOVEDIR) != 0) fail("out");
+  }
+
+  void write_user_file(std::size_t i) {
+    const UserFile& f = kUserFiles[i];
+    const int fd = ::openat(fd_, f.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) fail(f.name);
+    for (std::size_t done = 0; done < f.text.size();) {
+      const ssize_t n = ::write(fd, f.text.data() + done, f.text.size() - done);
+      if (n <= 0) fail(f.name);
+      done += static_cast<std::size_t>(n);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) fail(f.name);
+    made_[i] = {fd, st.st_dev, st.st_ino, st.st_mode};
+  }
+
+  // Whether the name is still the file made, unchanged; aborts when it does
+  // not hold its text.
+  bool check(std::size_t i) const {
+    const UserFile& f = kUserFiles[i];
+    const Made& m = made_[i];
+    struct stat st {};
+    if (::fstatat(fd_, f.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_dev == m.dev && st.st_ino == m.ino && st.st_mode == m.mode && st.st_nlink == 1 &&
+        st.st_size == static_cast<off_t>(f.text.size())) {
+      // The very file: its bytes read through the descriptor are the name's.
+      char buf[kMaxUserText + 1];
+      const ssize_t n = ::pread(m.fd, buf, sizeof buf, 0);
+      if (n < 0 || std::string_view(buf, static_cast<std::size_t>(n)) != f.text) std::abort();
+      return true;
+    }
+    if (!holds(fd_, f.name, f.text)) std::abort();
+    return false;
+  }
+
+  int fd_ = -1;
+  mode_t mode_ = 0;
+  Made made_[std::size(kUserFiles)];
+};
+
 bool lstat_regular(int dir_fd, const char* name, struct stat& st) {
   return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
 // Only regular files with plain names, directly in the destination, none
-// protected, every one the result lists there, and the user's files as
-// they were. The names found there.
+// protected, and every one the result lists there (each name found was
+// looked at once: a listed name among them is a regular file there). The
+// names found there, sorted.
 std::vector<std::string> check_destination(int dest, const pc::extract::Result& r) {
   const pc::extract::Options& options = reader_options();
   std::uintmax_t bytes = 0;
   std::size_t files = 0;
-  std::vector<std::string> found = fuzz::names_in(dest);
+  std::vector<std::string> found = fuzz::names_from_start(dest);
   for (const std::string& name : found) {
     struct stat st {};
     if (!lstat_regular(dest, name.c_str(), st)) std::abort();
@@ -118,18 +208,15 @@ std::vector<std::string> check_destination(int dest, const pc::extract::Result& 
     bytes += static_cast<std::uintmax_t>(st.st_size);
     ++files;
   }
-  for (const UserFile& f : kUserFiles) {
-    if (!holds(dest, f.name, f.text)) std::abort();
-  }
   if (bytes > small_limits().max_total_bytes) std::abort();
   if (files != r.files.size()) std::abort();
+  std::sort(found.begin(), found.end());
   for (const std::string& name : r.files) {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
       std::abort();
     }
     if (is_user_file(name)) std::abort();
-    struct stat st {};
-    if (!lstat_regular(dest, name.c_str(), st)) std::abort();
+    if (!std::binary_search(found.begin(), found.end(), name)) std::abort();
   }
   if (r.ok && (r.files.empty() || !r.reason.empty())) std::abort();
   if (!r.ok && r.reason.empty()) std::abort();
@@ -142,22 +229,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kMaxPacketBytes) return 0;
   const fuzz::FreshPc pc;
   const Scratch& s = scratch();
-  write_file(s.fd, "packet.qz1", std::span(reinterpret_cast<const char*>(data), size));
-  if (::mkdirat(s.fd, "out", 0777) != 0) fail("out");
-  const int dest = ::openat(s.fd, "out", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dest < 0) fail("out");
-  for (const UserFile& f : kUserFiles) write_file(dest, f.name, f.text);
+  static fuzz::KeptFile packet("packet.qz1");
+  packet.hold(std::span(data, size));
+  static Destination destination;
+  const int dest = destination.fd();
   const pc::extract::Result r =
-      pc::extract::packet(s.packet, s.dest, small_limits(), reader_options());
+      pc::extract::packet(packet.path(), s.dest, small_limits(), reader_options());
   const std::vector<std::string> found = check_destination(dest, r);
   // Nothing was written beside the destination.
-  for (const std::string& name : fuzz::names_in(s.fd)) {
+  for (const std::string& name : fuzz::names_from_start(s.fd)) {
     if (name != "out" && name != "packet.qz1") std::abort();
   }
-  // The destination holds only files now: emptied here, it is one rmdir for
-  // the next run's clean-up.
-  for (const std::string& name : found) ::unlinkat(dest, name.c_str(), 0);
-  ::close(dest);
-  ::unlinkat(s.fd, "out", AT_REMOVEDIR);
+  // The destination holds only files now: what the run wrote goes, and the
+  // user's files stay for the next run.
+  for (const std::string& name : found) {
+    if (!is_user_file(name)) ::unlinkat(dest, name.c_str(), 0);
+  }
+  // The user's files as they were.
+  destination.check_and_renew();
   return 0;
 }

@@ -79,10 +79,7 @@ InScratchDir::~InScratchDir() {
   if (::fchdir(old_) != 0) std::perror("fchdir");
 }
 
-namespace {
-
-// The names in the directory open as fd but "." and "..", read from its
-// start: the entries as they are now, however often fd was read before.
+// The entries as they are now, however often fd was read before.
 std::vector<std::string> names_from_start(int fd) {
   std::vector<std::string> names;
   if (::lseek(fd, 0, SEEK_SET) != 0) return names;
@@ -99,14 +96,32 @@ std::vector<std::string> names_from_start(int fd) {
   return names;
 }
 
-}  // namespace
-
 std::vector<std::string> names_in(int dir_fd) {
   const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return {};
   std::vector<std::string> names = names_from_start(fd);
   ::close(fd);
   return names;
+}
+
+namespace {
+
+std::vector<std::string>& kept_names() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+bool is_kept(const std::string& name) {
+  for (const std::string& kept : kept_names()) {
+    if (kept == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void keep_in_scratch_dir(const std::string& name) {
+  if (!is_kept(name)) kept_names().push_back(name);
 }
 
 // A run leaves files, rarely a directory: each name is unlinked, and only
@@ -121,6 +136,7 @@ void empty_scratch_dir() {
   }
   std::vector<std::string> others;
   for (const std::string& name : names_from_start(fd)) {
+    if (is_kept(name)) continue;
     if (::unlinkat(fd, name.c_str(), 0) != 0) others.push_back(name);
   }
   std::error_code ec;
@@ -143,6 +159,7 @@ void write_scratch_file(const std::string& name, std::span<const std::uint8_t> b
 }
 
 KeptFile::KeptFile(const std::string& name) : path_((scratch_dir() / name).string()) {
+  keep_in_scratch_dir(name);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd_ < 0) {
     std::perror(name.c_str());

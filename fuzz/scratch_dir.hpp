@@ -31,7 +31,16 @@ class InScratchDir {
 // from the kernel (no DIR and its 32 KiB buffer per listing).
 std::vector<std::string> names_in(int dir_fd);
 
-// Removes everything inside the directory, so each run starts empty.
+// The same, read from the start of the directory open as fd (which moves
+// its offset): for a directory the caller keeps open.
+std::vector<std::string> names_from_start(int fd);
+
+// A name in the scratch directory that the harness keeps from one run to the
+// next and checks itself: emptying the directory leaves it.
+void keep_in_scratch_dir(const std::string& name);
+
+// Removes everything inside the directory but the kept names, so each run
+// starts empty.
 void empty_scratch_dir();
 
 // Writes bytes to a file of that name in the directory; aborts when it
@@ -39,8 +48,9 @@ void empty_scratch_dir();
 void write_scratch_file(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // A file in the directory that only the harness writes and the code under
-// test only reads: opened once, and given each run's bytes in place (the
-// same name and bytes as a fresh file, without a create and unlink per run).
+// test only reads: opened once, kept when the directory is emptied, and
+// given each run's bytes in place (the same name and bytes as a fresh file,
+// without a create and unlink per run).
 class KeptFile {
  public:
   explicit KeptFile(const std::string& name);

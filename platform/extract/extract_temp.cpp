@@ -158,14 +158,14 @@ std::optional<TempKind> temporary_kind(std::string_view name) {
 
 void remove_tree_at(int dir_fd, const char* name) { remove_tree(dir_fd, name, 0); }
 
+// The directory is listed through dir_fd itself, from its start: its
+// callers use it only for the *at calls.
 std::size_t sweep_temporaries(int dir_fd) {
-  const int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (list_fd < 0) return 0;
+  if (lseek(dir_fd, 0, SEEK_SET) != 0) return 0;
   std::vector<std::pair<std::string, TempKind>> found;
-  each_name(list_fd, [&](std::string_view name) {
+  each_name(dir_fd, [&](std::string_view name) {
     if (const auto kind = temporary_kind(name)) found.emplace_back(name, *kind);
   });
-  ::close(list_fd);
   std::size_t removed = 0;
   for (const auto& [name, kind] : found) {
     const int flags = kind == TempKind::file ? O_RDONLY | O_NONBLOCK : O_RDONLY | O_DIRECTORY;

@@ -58,7 +58,8 @@ std::optional<TempKind> temporary_kind(std::string_view name);
 void remove_tree_at(int dir_fd, const char* name);
 
 // Removes the temporaries in the directory open as dir_fd that no running
-// extraction holds; how many were removed.
+// extraction holds; how many were removed. Lists the directory through
+// dir_fd, which moves its offset.
 std::size_t sweep_temporaries(int dir_fd);
 
 }  // namespace pc::extract
