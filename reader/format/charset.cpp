@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -161,26 +163,42 @@ std::string cp437_to_utf8(std::string_view cp437) {
 
 void append_cp437_as_utf8(std::string& out, std::string_view cp437) {
   // Runs of bytes that stay as they are go in whole (most text is ASCII),
-  // eight bytes looked at together where they can be.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < cp437.size();) {
+  // eight bytes looked at together where they can be; from a glyph on, the
+  // bytes are converted in a buffer until eight in a row need nothing.
+  const std::size_t n = cp437.size();
+  const auto plain_word_at = [&](std::size_t i) {
     std::uint64_t w = 0;
-    if (cp437.size() - i >= sizeof w) {
-      std::memcpy(&w, cp437.data() + i, sizeof w);
-      if (no_glyph_in(w)) {
-        i += sizeof w;
-        continue;
+    if (n - i < sizeof w) return false;
+    std::memcpy(&w, cp437.data() + i, sizeof w);
+    return no_glyph_in(w);
+  };
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < n;) {
+    if (plain_word_at(i)) {
+      i += sizeof(std::uint64_t);
+      continue;
+    }
+    if (!glyph_byte(static_cast<std::uint8_t>(cp437[i]))) {
+      ++i;
+      continue;
+    }
+    out.append(cp437, run, i - run);
+    std::array<char, 256> buf;  // a glyph takes three bytes at the most
+    std::size_t k = 0;
+    for (; i < n && k + 3 <= buf.size() && !plain_word_at(i); ++i) {
+      const auto b = static_cast<std::uint8_t>(cp437[i]);
+      if (glyph_byte(b)) {
+        const std::string_view g = pc::cp437_utf8(b);
+        std::memcpy(buf.data() + k, g.data(), g.size());
+        k += g.size();
+      } else {
+        buf[k++] = static_cast<char>(b);
       }
     }
-    const auto b = static_cast<std::uint8_t>(cp437[i]);
-    if (glyph_byte(b)) {
-      out.append(cp437, run, i - run);
-      out += pc::cp437_utf8(b);
-      run = i + 1;
-    }
-    ++i;
+    out.append(buf.data(), k);
+    run = i;
   }
-  out.append(cp437, run, cp437.size() - run);
+  out.append(cp437, run, n - run);
 }
 
 std::optional<std::pair<char32_t, std::size_t>> utf8_code_point_at(std::string_view text,
@@ -268,9 +286,28 @@ bool utf8_wanted(const char* charset_env, const char* codeset) {
 bool locale_is_utf8() {
   // newlocale rather than setlocale: the same codeset, without changing the
   // process's locale (its ctype rules stay as the rest of the program has them).
-  const locale_t env = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  const char* codeset = env ? ::nl_langinfo_l(CODESET, env) : nullptr;
-  const bool utf8 = utf8_wanted(std::getenv("QUILLPAK_CHARSET"), codeset);
-  if (env) ::freelocale(env);
-  return utf8;
+  // The codeset is looked up again only when a variable that picks it changes.
+  static constexpr std::array<const char*, 4> kPicks = {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"};
+  struct Seen {
+    bool known = false;
+    std::array<std::optional<std::string>, kPicks.size()> picks;
+    std::optional<std::string> codeset;
+  };
+  thread_local Seen seen;
+  bool same = seen.known;
+  for (std::size_t k = 0; k < kPicks.size(); ++k) {
+    const char* v = std::getenv(kPicks[k]);
+    std::optional<std::string>& was = seen.picks[k];
+    if (v ? was && *was == v : !was) continue;
+    same = false;
+    was = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  if (!same) {
+    const locale_t env = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    const char* codeset = env ? ::nl_langinfo_l(CODESET, env) : nullptr;
+    seen.codeset = codeset ? std::optional<std::string>(codeset) : std::nullopt;
+    if (env) ::freelocale(env);
+    seen.known = true;
+  }
+  return utf8_wanted(std::getenv("QUILLPAK_CHARSET"), seen.codeset ? seen.codeset->c_str() : nullptr);
 }

@@ -67,16 +67,26 @@ void skip_blanks(std::string_view s, std::size_t& i) {
 void append_base64(std::string& out, std::string_view bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t v = 0;
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    for (std::size_t k = 0; k < 3; ++k) {
-      v <<= 8;
-      if (k < n) v |= static_cast<unsigned char>(bytes[i + k]);
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-      out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 0x3Fu] : '=';
-    }
+  // Written in place: four characters for each three bytes, the last
+  // group padded with '='.
+  const std::size_t at = out.size();
+  out.resize(at + (bytes.size() + 2) / 3 * 4);
+  char* p = out.data() + at;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  for (; bytes.size() - i >= 3; i += 3, p += 4) {
+    const std::uint32_t v = std::uint32_t{b[i]} << 16 | std::uint32_t{b[i + 1]} << 8 | b[i + 2];
+    p[0] = kAlphabet[v >> 18];
+    p[1] = kAlphabet[(v >> 12) & 0x3Fu];
+    p[2] = kAlphabet[(v >> 6) & 0x3Fu];
+    p[3] = kAlphabet[v & 0x3Fu];
+  }
+  if (const std::size_t n = bytes.size() - i; n > 0) {
+    const std::uint32_t v = std::uint32_t{b[i]} << 16 | (n > 1 ? std::uint32_t{b[i + 1]} << 8 : 0);
+    p[0] = kAlphabet[v >> 18];
+    p[1] = kAlphabet[(v >> 12) & 0x3Fu];
+    p[2] = n > 1 ? kAlphabet[(v >> 6) & 0x3Fu] : '=';
+    p[3] = '=';
   }
 }
 
@@ -151,8 +161,8 @@ void append_quoted(std::string& out, std::string_view text) {
   if (!text.empty() && text.back() != '\n') out += '\n';
 }
 
-// f(cp) for each code point of text; when it is not UTF-8, for its ASCII
-// bytes and a U+FFFD for each other byte.
+// f(cp) for each code point of text, until it returns false; when the
+// text is not UTF-8, for its ASCII bytes and a U+FFFD for each other byte.
 template <class F>
 void for_each_code_point(std::string_view text, F f) {
   const bool ascii = std::all_of(text.begin(), text.end(),
@@ -160,14 +170,14 @@ void for_each_code_point(std::string_view text, F f) {
   if (!ascii && is_utf8(text)) {
     for (std::size_t i = 0; i < text.size();) {
       const auto [cp, next] = *utf8_code_point_at(text, i);
-      f(cp);
+      if (!f(cp)) return;
       i = next;
     }
     return;
   }
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    f(b < 0x80 ? char32_t{b} : char32_t{0xFFFD});
+    if (!f(b < 0x80 ? char32_t{b} : char32_t{0xFFFD})) return;
   }
 }
 
@@ -181,7 +191,10 @@ bool ascii_alnum(char32_t cp) {
 // digit, or an accented Latin letter's base letters, in lower case; the
 // rest make gaps.
 void append_sender_address(std::string& out, std::string_view sender_utf8) {
-  const std::size_t local = out.size();
+  // The local part is made in place; what comes after its first
+  // kMaxLocalPart bytes is cut off, so the letters stop there.
+  std::array<char, kMaxLocalPart + 8> local;  // a dot and a character's letters past the cut
+  std::size_t n = 0;
   bool gap = false;
   for_each_code_point(sender_utf8, [&](char32_t cp) {
     const char ascii = static_cast<char>(cp);
@@ -190,15 +203,22 @@ void append_sender_address(std::string& out, std::string_view sender_utf8) {
                                                        : std::string_view();
     if (letters.empty()) {
       gap = true;
-      return;
+      return true;
     }
-    if (gap && out.size() > local) out += '.';
+    if (gap && n > 0) local[n++] = '.';
     gap = false;
-    for (const char c : letters) out += lower(c);
+    for (const char c : letters) {
+      if (n < local.size()) local[n++] = lower(c);
+    }
+    return n < kMaxLocalPart;
   });
-  if (out.size() - local > kMaxLocalPart) out.resize(local + kMaxLocalPart);
-  while (out.size() > local && out.back() == '.') out.pop_back();
-  if (out.size() == local) out += "unknown";
+  n = std::min(n, kMaxLocalPart);
+  while (n > 0 && local[n - 1] == '.') --n;
+  if (n == 0) {
+    out += "unknown";
+  } else {
+    out.append(local.data(), n);
+  }
   out += kDomain;
 }
 

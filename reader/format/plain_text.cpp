@@ -20,12 +20,34 @@ char field_char(int c) {
   return c >= 0x20 ? static_cast<char>(c) : '\0';
 }
 
+// The end of a run of bytes from i that are all 0x20 and up: up to the
+// first byte below 0x20, or the end.
+std::size_t text_run_end(std::span<const std::uint8_t> bytes, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const std::size_t n = bytes.size();
+  for (std::uint64_t w = 0; n - i >= sizeof w; i += sizeof w) {
+    std::memcpy(&w, bytes.data() + i, sizeof w);
+    if (((w - kOnes * 0x20) & ~w & kHigh) != 0) break;
+  }
+  while (i < n && bytes[i] >= 0x20) ++i;
+  return i;
+}
+
 // One header line from `from`, as the header box prints it, through
 // field_text; the index of the byte that ends it (or past the body's end).
 std::size_t header_line(const BodyBytes& body, std::size_t from, std::string& shown) {
   shown.clear();
   auto pos = static_cast<std::int64_t>(from);
-  while (pos < body.size() && !body.line_end(pos)) {
+  while (pos < body.size()) {
+    // Bytes of 0x20 and up are neither markup nor CR, and no LF follows
+    // any of a run of them but its last: all but that one go in whole.
+    const auto run = static_cast<std::int64_t>(text_run_end(body.bytes, static_cast<std::size_t>(pos)));
+    if (run - pos >= 2) {
+      shown.append(reinterpret_cast<const char*>(body.bytes.data()) + pos,
+                   static_cast<std::size_t>(run - 1 - pos));
+      pos = run - 1;
+    }
+    if (body.line_end(pos)) break;
     int c = body.at(pos);
     if (c == kColour) {
       pos += 2;

@@ -94,6 +94,7 @@ TEST(SenderAddress, LettersAndDots) {
       {"caf\xC3", "caf@kelp.invalid"},  // not UTF-8: the stray byte is a gap
       {std::string(70, 'a') + " b", std::string(64, 'a') + "@kelp.invalid"},
       {std::string(63, 'a') + " b", std::string(63, 'a') + "@kelp.invalid"},  // no dot at the end
+      {std::string(63, 'a') + "\u00C6b", std::string(64, 'a') + "@kelp.invalid"},  // "ae" cut
   };
   for (const auto& [name, address] : cases) EXPECT_EQ(sender_address(name), address) << name;
 }
