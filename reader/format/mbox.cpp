@@ -19,6 +19,10 @@ constexpr char kDomain[] = "@kelp.invalid";
 constexpr std::size_t kMaxLocalPart = 64;
 // Bytes of text per encoded word: 44 base64 characters, a word of 56.
 constexpr std::size_t kWordBytes = 33;
+// The longest value written as it stands: a header line holds at most 998
+// characters, its name and, after a display name, the address included.
+// A longer one goes as encoded words, one to a line.
+constexpr std::size_t kMaxPlainBytes = 800;
 
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -115,13 +119,14 @@ bool atom_text(char c) {
   return std::string_view("!#$%&'*+-/=?^_`{|}~ ").find(c) != std::string_view::npos;
 }
 
-void append_header_value(std::string& out, std::string_view utf8);
+void append_encoded_words(std::string& out, std::string_view utf8);
 
 // An address's display name after what out holds: as it is when it is all
 // atoms, quoted when it is other printable ASCII, else encoded words.
 void append_display_name(std::string& out, std::string_view name) {
-  if (!plain_ascii(name)) {
-    append_header_value(out, name);
+  // Quoted, each byte may take two.
+  if (!plain_ascii(name) || 2 * name.size() + 2 > kMaxPlainBytes) {
+    append_encoded_words(out, name);
     return;
   }
   if (std::all_of(name.begin(), name.end(), atom_text)) {
@@ -329,10 +334,16 @@ void append_rfc2822(std::string& out, const mail_date& date) {
 
 // header_value after what out holds.
 void append_header_value(std::string& out, std::string_view utf8) {
-  if (plain_ascii(utf8)) {
+  if (plain_ascii(utf8) && utf8.size() <= kMaxPlainBytes) {
     out += utf8;
     return;
   }
+  append_encoded_words(out, utf8);
+}
+
+// The text as encoded words, each on a continuation line of its own after
+// the first, after what out holds.
+void append_encoded_words(std::string& out, std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t end = word_end(utf8, i);
     if (i > 0) out += "\n ";

@@ -38,8 +38,8 @@ std::string asctime_date(const mail_date& d);
 std::string sender_address(std::string_view sender_utf8);
 
 // A header's value: the text itself when it is printable ASCII without
-// "=?", else RFC 2047 encoded words (UTF-8, base64) folded onto
-// continuation lines.
+// "=?" and short enough for a header line, else RFC 2047 encoded words
+// (UTF-8, base64) folded onto continuation lines.
 std::string header_value(std::string_view utf8);
 
 // One message in mboxrd form, from texts in UTF-8 (message_text_of with

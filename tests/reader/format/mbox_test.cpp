@@ -208,6 +208,40 @@ TEST(MboxMessage, SenderForms) {
   EXPECT_EQ(from_header(""), "unknown@kelp.invalid");
 }
 
+// A sender, title, date line or sub of any length: no header line over the
+// 998 characters mail allows, and the long value comes back from its words.
+TEST(MboxMessage, LongPlainValuesStayWithinTheLineLimit) {
+  const std::string atoms(1500, 'a');
+  const std::string quoted = std::string(600, '"') + " J. " + std::string(600, 'b');
+  const message_text cases[] = {
+      {"S", "T", atoms, "", ""}, {"S", "T", quoted, "", ""},
+      {"S", atoms, "A", "", ""}, {"S", "T", "A", atoms, ""}, {atoms, "T", "A", "", ""}};
+  for (const message_text& m : cases) {
+    const std::string msg = mbox_message(m, kPacketDate);
+    for (std::size_t at = 0, nl; (nl = msg.find('\n', at)) != std::string::npos; at = nl + 1) {
+      EXPECT_LE(nl - at, 998u) << msg.substr(at, 40);
+    }
+  }
+  // The words of the value, decoded and joined, are the text.
+  const std::string v = header_value(atoms);
+  std::string decoded;
+  for (std::size_t at = 0; (at = v.find("=?utf-8?B?", at)) != std::string::npos;) {
+    at += 10;
+    const std::size_t end = v.find("?=", at);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (std::size_t i = at; i < end && v[i] != '='; ++i) {
+      const std::size_t six =
+          std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").find(v[i]);
+      bits = bits << 6 | static_cast<std::uint32_t>(six);
+      if ((count += 6) >= 8) decoded += static_cast<char>(bits >> (count -= 8));
+    }
+    at = end;
+  }
+  EXPECT_EQ(decoded, atoms);
+  EXPECT_EQ(header_value(std::string(800, 'c')), std::string(800, 'c'));  // still fits as it is
+}
+
 TEST(MboxMessage, EmptyTextAndTheEpochForABadPacketDate) {
   const std::string msg = mbox_message({"S", "T", "A", "", ""}, {0, 0, 0, 0, 0, 0});
   EXPECT_NE(msg.find("\nDate: Thu, 01 Jan 1970 00:00:00 -0000\n"), std::string::npos) << msg;
