@@ -150,25 +150,36 @@ bool skip_rows(int window, std::span<const std::uint8_t> body, StopChecks& check
                int& line_count) {
   const wn_tile& tile = *wn_table[window]->tiles[0];
   const auto from = static_cast<std::size_t>(reader_state.body_pos);
-  // A step moves the cursor down one row at most.
+  // Only more bytes than rows are left can scroll rows off (a step but a
+  // centring mark's moves the cursor down one row at most); writing every
+  // byte is right in any case.
   if (tile.currow + static_cast<long>(body.size() - from) <= tile.vsrows) return true;
   BodyCursor end(body, from, tile.currow, tile.curcol);
   end.to_end();
   const long last_lost = end.row() - tile.vsrows;
   BodyCursor at(body, from, tile.currow, tile.curcol);
   bool stopped = false;
-  // The cursor gets to last_lost before the end: the end lies vsrows rows further.
+  // The cursor gets to last_lost before the end: the end lies vsrows rows
+  // further. A centring mark whose line counts fewer than no columns writes
+  // more than a row of spaces: a step that would take the cursor past
+  // last_lost writes cells that stay, so it and the rest are written.
   while (at.row() < last_lost) {
+    const std::size_t i = at.index();
+    const bool run = i + 1 < body.size() && kGlyphBytes[body[i]] && body[i + 1] != kLF;
+    BodyCursor next = at;
+    if (!run) {
+      next.step();
+      if (next.row() > last_lost) break;
+    }
     if (checks.due() && long_step_stopped()) {
       stopped = true;
       break;
     }
     // A run of glyphs is a step each, up to the next check.
-    const std::size_t i = at.index();
-    if (i + 1 < body.size() && kGlyphBytes[body[i]] && body[i + 1] != kLF) {
+    if (run) {
       checks.pass(at.steps(checks.left() + 1, last_lost) - 1);
     } else {
-      at.step();
+      at = next;
     }
   }
   place(window, tile, at);

@@ -311,6 +311,8 @@ TEST_F(ScrolledOffTest, TheWindowEndsAsWritingEveryByteLeavesIt) {
       {"centring marks, one that wraps",
        lines_of(10, [](int i) { return "\x02" + std::string(static_cast<std::size_t>(i * 9), 'm') + "\r\n"; }) +
            std::string(70, 'k') + "\x02" "short\r\n" + "\x02\x03" "1" + std::string(78, 'y') + "\r\n", {}},
+      {"centring marks that write more than a row (lines of colour codes count below no columns)",
+       lines_of(10, [](int i) { return std::string(static_cast<std::size_t>(i % 3 + 1), '\x02') + std::string(static_cast<std::size_t>(120 + i * 13), '\x03') + "x\r\n"; }), {}},
       {"NUL, byte 1 and backspace", lines_of(20, [](int i) { return std::string("n\0\x01\b", 4) + std::to_string(i) + "\r\n"; }), {}},
       {"a colour code at the very end", lines_of(20, [](int i) { return std::to_string(i) + "\r\n"; }) + "x\x03", {}},
       {"from the date line's end", head + lines_of(20, [](int i) { return std::to_string(i) + "\r\n"; }), {.pos = 16}},
