@@ -11,6 +11,7 @@
 #include "reader/body.hpp"
 #include "reader/commands.hpp"
 #include "reader/escapes.hpp"
+#include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/help_shell.hpp"
 #include "reader/message_moves.hpp"
@@ -72,15 +73,11 @@ void print_byte(int c) {
 // code, or at the byte before the first line feed after `from` (each of those
 // ends a line or needs a look of its own).
 std::size_t plain_run_end(std::span<const std::uint8_t> bytes, std::size_t from) {
-  const auto first = [&](std::uint8_t c, std::size_t at) {
-    if (at >= bytes.size()) return bytes.size();
-    const void* hit = std::memchr(bytes.data() + at, c, bytes.size() - at);
-    return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data())
-               : bytes.size();
-  };
-  const std::size_t lf = first(markup::kLF, from + 1);
-  return std::min({first(markup::kCR, from), first(markup::kColour, from),
-                   lf == bytes.size() ? lf : lf - 1});
+  const std::size_t end = line_end_from(bytes, from);
+  if (from >= end) return end;
+  const void* colour = std::memchr(bytes.data() + from, markup::kColour, end - from);
+  return colour ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(colour) - bytes.data())
+                : end;
 }
 
 // The name or date line from reader_state.body_pos: a colour code is

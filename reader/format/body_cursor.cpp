@@ -9,21 +9,22 @@
 #include <emmintrin.h>
 #endif
 
-int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark) {
+std::size_t line_end_from(std::span<const std::uint8_t> body, std::size_t from) {
   const std::size_t n = body.size();
   const std::uint8_t* const b = body.data();
-  // The line ends at its first CR or at the byte before the first LF after the mark.
-  std::size_t stop = n;
-  if (mark + 1 < n) {
-    if (const void* lf = std::memchr(b + mark + 1, '\n', n - mark - 1)) {
-      stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - b) - 1;
-    }
-  }
-  if (mark < stop) {
-    if (const void* cr = std::memchr(b + mark, '\r', stop - mark)) {
-      stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - b);
-    }
-  }
+  const auto first = [&](std::uint8_t c, std::size_t at, std::size_t end) {
+    if (at >= end) return end;
+    const void* hit = std::memchr(b + at, c, end - at);
+    return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b) : end;
+  };
+  const std::size_t lf = first('\n', from + 1, n);
+  const std::size_t stop = lf == n ? n : lf - 1;
+  return first('\r', from, stop);
+}
+
+int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark) {
+  const std::uint8_t* const b = body.data();
+  const std::size_t stop = line_end_from(body, mark);
   // Every byte of it is a column but a colour code, which takes one back.
   long count = mark < stop ? static_cast<long>(stop - mark) : 0;
   if (mark < stop) {

@@ -53,6 +53,10 @@ std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std:
 // The line feeds of a body.
 std::size_t count_line_feeds(std::span<const std::uint8_t> body);
 
+// Where the line from `from` ends: at its first CR, or at the byte before
+// the first line feed after `from`; the body's size when neither comes.
+std::size_t line_end_from(std::span<const std::uint8_t> body, std::size_t from);
+
 // Spaces a centring mark at `mark` writes: half of what the rest of its line
 // leaves of 80 columns, a colour code and its digit counting nothing.
 int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark);
