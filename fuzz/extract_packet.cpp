@@ -194,12 +194,12 @@ bool lstat_regular(int dir_fd, const char* name, struct stat& st) {
 // Only regular files with plain names, directly in the destination, none
 // protected, and every one the result lists there (each name found was
 // looked at once: a listed name among them is a regular file there). The
-// names found there, sorted.
-std::vector<std::string> check_destination(int dest, const pc::extract::Result& r) {
+// names found there, sorted, in found.
+void check_destination(int dest, const pc::extract::Result& r, std::vector<std::string>& found) {
   const pc::extract::Options& options = reader_options();
   std::uintmax_t bytes = 0;
   std::size_t files = 0;
-  std::vector<std::string> found = fuzz::names_from_start(dest);
+  fuzz::names_from_start(dest, found);
   for (const std::string& name : found) {
     struct stat st {};
     if (!lstat_regular(dest, name.c_str(), st)) std::abort();
@@ -220,7 +220,6 @@ std::vector<std::string> check_destination(int dest, const pc::extract::Result& 
   }
   if (r.ok && (r.files.empty() || !r.reason.empty())) std::abort();
   if (!r.ok && r.reason.empty()) std::abort();
-  return found;
 }
 
 }  // namespace
@@ -235,9 +234,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int dest = destination.fd();
   const pc::extract::Result r =
       pc::extract::packet(packet.path(), s.dest, small_limits(), reader_options());
-  const std::vector<std::string> found = check_destination(dest, r);
+  // The lists are kept from run to run: their storage is not allocated again.
+  static std::vector<std::string> found, beside;
+  check_destination(dest, r, found);
   // Nothing was written beside the destination.
-  for (const std::string& name : fuzz::names_from_start(s.fd)) {
+  fuzz::names_from_start(s.fd, beside);
+  for (const std::string& name : beside) {
     if (name != "out" && name != "packet.qz1") std::abort();
   }
   // The destination holds only files now: what the run wrote goes, and the

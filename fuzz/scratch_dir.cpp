@@ -80,9 +80,9 @@ InScratchDir::~InScratchDir() {
 }
 
 // The entries as they are now, however often fd was read before.
-std::vector<std::string> names_from_start(int fd) {
-  std::vector<std::string> names;
-  if (::lseek(fd, 0, SEEK_SET) != 0) return names;
+void names_from_start(int fd, std::vector<std::string>& names) {
+  names.clear();
+  if (::lseek(fd, 0, SEEK_SET) != 0) return;
   alignas(8) char buf[4096];
   ssize_t n;
   while ((n = ::getdents64(fd, buf, sizeof buf)) > 0) {
@@ -93,6 +93,11 @@ std::vector<std::string> names_from_start(int fd) {
       if (name != "." && name != "..") names.emplace_back(name);
     }
   }
+}
+
+std::vector<std::string> names_from_start(int fd) {
+  std::vector<std::string> names;
+  names_from_start(fd, names);
   return names;
 }
 
@@ -134,8 +139,10 @@ void empty_scratch_dir() {
     std::perror("scratch directory");
     std::abort();
   }
+  static std::vector<std::string> names;  // kept: a run allocates no list
+  names_from_start(fd, names);
   std::vector<std::string> others;
-  for (const std::string& name : names_from_start(fd)) {
+  for (const std::string& name : names) {
     if (is_kept(name)) continue;
     if (::unlinkat(fd, name.c_str(), 0) != 0) others.push_back(name);
   }
@@ -169,7 +176,8 @@ KeptFile::KeptFile(const std::string& name) : path_((scratch_dir() / name).strin
 
 KeptFile::~KeptFile() { ::close(fd_); }
 
-// The new bytes over the old, then the rest cut off.
+// The new bytes over the old, then the rest cut off (when the last run's
+// were longer: else the file already ends where the new bytes do).
 void KeptFile::hold(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -178,10 +186,11 @@ void KeptFile::hold(std::span<const std::uint8_t> bytes) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  if (done != bytes.size() || ::ftruncate(fd_, static_cast<off_t>(done)) != 0) {
+  if (done != bytes.size() || (done < size_ && ::ftruncate(fd_, static_cast<off_t>(done)) != 0)) {
     std::perror(path_.c_str());
     std::abort();
   }
+  size_ = done;
 }
 
 }  // namespace fuzz
