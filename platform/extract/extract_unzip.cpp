@@ -65,7 +65,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 #if defined(__clang__)
 #define CHILD_CODE __attribute__((no_sanitize("address", "coverage")))
 #else
-#define CHILD_CODE
+#define CHILD_CODE __attribute__((no_sanitize("address")))
 #endif
 
 struct ChildArgs {
