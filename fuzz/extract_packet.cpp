@@ -57,12 +57,23 @@ static_assert([] {
   return true;
 }());
 
-bool is_user_file(const std::string& name) {
-  for (const UserFile& f : kUserFiles) {
-    if (name == f.name) return true;
+// The index of the user's file of that name, or -1.
+int user_file(const std::string& name) {
+  for (std::size_t i = 0; i < std::size(kUserFiles); ++i) {
+    if (name == kUserFiles[i].name) return static_cast<int>(i);
   }
-  return false;
+  return -1;
 }
+
+bool is_user_file(const std::string& name) { return user_file(name) >= 0; }
+
+// What the listing after a run saw of each of the user's files (not
+// following links), when it was there.
+struct Seen {
+  bool there = false;
+  struct stat st {};
+};
+using SeenUserFiles = Seen[std::size(kUserFiles)];
 
 [[noreturn]] void fail(const char* what) {
   std::perror(what);
@@ -109,13 +120,14 @@ class Destination {
   int fd() const { return fd_; }
 
   // The user's files hold their text (else abort), and are as made for the
-  // next run.
-  void check_and_renew() {
+  // next run. seen is what the listing saw of them; only names of the run's
+  // were removed since, which leaves a file with one link as it was.
+  void check_and_renew(const SeenUserFiles& seen) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail("out");
     bool remade = st.st_mode != mode_;
     for (std::size_t i = 0; i < std::size(kUserFiles); ++i) {
-      if (!check(i)) remade = true;
+      if (!check(i, seen[i])) remade = true;
     }
     if (remade) {
       unmake();
@@ -165,11 +177,11 @@ class Destination {
 
   // Whether the name is still the file made, unchanged; aborts when it does
   // not hold its text.
-  bool check(std::size_t i) const {
+  bool check(std::size_t i, const Seen& seen) const {
     const UserFile& f = kUserFiles[i];
     const Made& m = made_[i];
-    struct stat st {};
-    if (::fstatat(fd_, f.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+    const struct stat& st = seen.st;
+    if (seen.there && S_ISREG(st.st_mode) &&
         st.st_dev == m.dev && st.st_ino == m.ino && st.st_mode == m.mode && st.st_nlink == 1 &&
         st.st_size == static_cast<off_t>(f.text.size())) {
       // The very file: its bytes read through the descriptor are the name's.
@@ -194,8 +206,9 @@ bool lstat_regular(int dir_fd, const char* name, struct stat& st) {
 // Only regular files with plain names, directly in the destination, none
 // protected, and every one the result lists there (each name found was
 // looked at once: a listed name among them is a regular file there). The
-// names found there, sorted, in found.
-void check_destination(int dest, const pc::extract::Result& r, std::vector<std::string>& found) {
+// names found there, sorted, in found, and what was seen of the user's files.
+void check_destination(int dest, const pc::extract::Result& r, std::vector<std::string>& found,
+                       SeenUserFiles& seen) {
   const pc::extract::Options& options = reader_options();
   std::uintmax_t bytes = 0;
   std::size_t files = 0;
@@ -203,7 +216,10 @@ void check_destination(int dest, const pc::extract::Result& r, std::vector<std::
   for (const std::string& name : found) {
     struct stat st {};
     if (!lstat_regular(dest, name.c_str(), st)) std::abort();
-    if (is_user_file(name)) continue;
+    if (const int user = user_file(name); user >= 0) {
+      seen[user] = {true, st};
+      continue;
+    }
     if (!pc::extract::protected_refusal(name, options.protected_names).empty()) std::abort();
     bytes += static_cast<std::uintmax_t>(st.st_size);
     ++files;
@@ -236,7 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pc::extract::packet(packet.path(), s.dest, small_limits(), reader_options());
   // The lists are kept from run to run: their storage is not allocated again.
   static std::vector<std::string> found, beside;
-  check_destination(dest, r, found);
+  SeenUserFiles seen;
+  check_destination(dest, r, found, seen);
   // Nothing was written beside the destination.
   fuzz::names_from_start(s.fd, beside);
   for (const std::string& name : beside) {
@@ -248,6 +265,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!is_user_file(name)) ::unlinkat(dest, name.c_str(), 0);
   }
   // The user's files as they were.
-  destination.check_and_renew();
+  destination.check_and_renew(seen);
   return 0;
 }
