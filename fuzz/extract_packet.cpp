@@ -242,7 +242,9 @@ void check_destination(int dest, const pc::extract::Result& r, std::vector<std::
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxPacketBytes) return 0;
-  const fuzz::FreshPc pc;
+  // The scratch directory is as the last run left it, which that run checked
+  // to hold only the packet and the destination (below).
+  const fuzz::FreshPc pc(false, fuzz::ScratchStart::as_left_checked);
   const Scratch& s = scratch();
   static fuzz::KeptFile packet("packet.qz1");
   packet.hold(std::span(data, size));
