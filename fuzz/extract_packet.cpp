@@ -1,6 +1,7 @@
 // Arbitrary bytes extracted as a packet, into a directory of their own that
 // already holds files of the user's, with the reader's protected names.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,11 +49,10 @@ constexpr UserFile kUserFiles[] = {
     {"notes.txt", "the user's own notes\n"},
 };
 
-// A read of one byte more than the longest text sees a file's end.
-constexpr std::size_t kMaxUserText = 64;
+// Each text is mapped, which takes a byte at least.
 static_assert([] {
   for (const UserFile& f : kUserFiles) {
-    if (f.text.size() > kMaxUserText) return false;
+    if (f.text.empty()) return false;
   }
   return true;
 }());
@@ -141,6 +141,7 @@ class Destination {
     dev_t dev = 0;
     ino_t ino = 0;
     mode_t mode = 0;
+    const char* bytes = nullptr;  // the file mapped shared: its bytes now
   };
 
   void make() {
@@ -154,6 +155,7 @@ class Destination {
 
   void unmake() {
     for (std::size_t i = 0; i < std::size(kUserFiles); ++i) {
+      ::munmap(const_cast<char*>(made_[i].bytes), kUserFiles[i].text.size());
       ::close(made_[i].fd);
       ::unlinkat(fd_, kUserFiles[i].name, 0);
     }
@@ -172,7 +174,9 @@ class Destination {
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) fail(f.name);
-    made_[i] = {fd, st.st_dev, st.st_ino, st.st_mode};
+    void* bytes = ::mmap(nullptr, f.text.size(), PROT_READ, MAP_SHARED, fd, 0);
+    if (bytes == MAP_FAILED) fail(f.name);
+    made_[i] = {fd, st.st_dev, st.st_ino, st.st_mode, static_cast<const char*>(bytes)};
   }
 
   // Whether the name is still the file made, unchanged; aborts when it does
@@ -184,10 +188,9 @@ class Destination {
     if (seen.there && S_ISREG(st.st_mode) &&
         st.st_dev == m.dev && st.st_ino == m.ino && st.st_mode == m.mode && st.st_nlink == 1 &&
         st.st_size == static_cast<off_t>(f.text.size())) {
-      // The very file: its bytes read through the descriptor are the name's.
-      char buf[kMaxUserText + 1];
-      const ssize_t n = ::pread(m.fd, buf, sizeof buf, 0);
-      if (n < 0 || std::string_view(buf, static_cast<std::size_t>(n)) != f.text) std::abort();
+      // The very file, of the text's length: its bytes, seen through the
+      // shared mapping, are the name's.
+      if (std::string_view(m.bytes, f.text.size()) != f.text) std::abort();
       return true;
     }
     if (!holds(fd_, f.name, f.text)) std::abort();
