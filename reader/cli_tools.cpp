@@ -151,7 +151,12 @@ std::optional<Source> open_source(const std::string& packet, Report& report) {
     return std::nullopt;
   }
   Source src;
-  if (const auto stamp = pc::dos::file_stamp(packet)) src.date = date_of(*stamp);
+  // The stamp of the file just looked at; a DOS name (a backslash in it)
+  // is looked up the way file_stamp reads it.
+  const bool dos_name = packet.find('\\') != std::string::npos;
+  if (const auto stamp = dos_name ? pc::dos::file_stamp(packet) : pc::dos::file_stamp(st)) {
+    src.date = date_of(*stamp);
+  }
   if (is_message_file_name(packet)) {
     src.message_file = packet;
     return src;

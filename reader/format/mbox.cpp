@@ -170,10 +170,15 @@ void append_quoted(std::string& out, std::string_view text) {
 // text is not UTF-8, for its ASCII bytes and a U+FFFD for each other byte.
 template <class F>
 void for_each_code_point(std::string_view text, F f) {
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii && is_utf8(text)) {
+  // ASCII is UTF-8 whose code points are its bytes.
+  if (is_utf8(text)) {
     for (std::size_t i = 0; i < text.size();) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b < 0x80) {
+        if (!f(char32_t{b})) return;
+        ++i;
+        continue;
+      }
       const auto [cp, next] = *utf8_code_point_at(text, i);
       if (!f(cp)) return;
       i = next;

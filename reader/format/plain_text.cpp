@@ -9,6 +9,10 @@
 #include "reader/format/body_markup.hpp"
 #include "reader/format/charset.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace markup;
 
 namespace {
@@ -20,17 +24,38 @@ char field_char(int c) {
   return c >= 0x20 ? static_cast<char>(c) : '\0';
 }
 
+// The first byte from i whose bit stop_bits sets in its block of sixteen,
+// or the end: blocks read in place while sixteen bytes are left, the last
+// bytes in one of their own with NULs after them (a NUL stops every scan).
+template <class StopBits>
+std::size_t first_stop(std::span<const std::uint8_t> bytes, std::size_t i, StopBits stop_bits) {
+  constexpr std::size_t kBlock = 16;
+  const std::size_t n = bytes.size();
+  for (; n - i >= kBlock; i += kBlock) {
+    if (const unsigned bits = stop_bits(bytes.data() + i)) return i + static_cast<std::size_t>(__builtin_ctz(bits));
+  }
+  if (i == n) return n;
+  std::array<std::uint8_t, kBlock> last{};
+  std::memcpy(last.data(), bytes.data() + i, n - i);
+  return i + static_cast<std::size_t>(__builtin_ctz(stop_bits(last.data())));
+}
+
+// Bit k set when byte k of the block is below 0x20.
+unsigned control_bits(const std::uint8_t* block) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x)));
+#else
+  unsigned bits = 0;
+  for (std::size_t k = 0; k < 16; ++k) bits |= unsigned{block[k] < 0x20} << k;
+  return bits;
+#endif
+}
+
 // The end of a run of bytes from i that are all 0x20 and up: up to the
 // first byte below 0x20, or the end.
 std::size_t text_run_end(std::span<const std::uint8_t> bytes, std::size_t i) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  const std::size_t n = bytes.size();
-  for (std::uint64_t w = 0; n - i >= sizeof w; i += sizeof w) {
-    std::memcpy(&w, bytes.data() + i, sizeof w);
-    if (((w - kOnes * 0x20) & ~w & kHigh) != 0) break;
-  }
-  while (i < n && bytes[i] >= 0x20) ++i;
-  return i;
+  return first_stop(bytes, i, control_bits);
 }
 
 // One header line from `from`, as the header box prints it, through
@@ -69,38 +94,30 @@ void put_in_charset(std::string& out, std::string_view cp437, bool utf8) {
   }
 }
 
-// True when none of the eight bytes of w is below 14, the least byte that
-// is neither markup nor a line end; false may also mean "look closer".
-bool no_markup_in(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  return ((w - kOnes * 14) & ~w & kHigh) == 0;
+// Bit k set when byte k of the block is not written itself or makes the
+// byte before it a line end (LF).
+unsigned special_bits(const std::uint8_t* block) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  const auto is = [&](std::uint8_t c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c))); };
+  // NUL to colour code (0 to 3), backspace, LF and CR.
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(kColour)), x);
+  const __m128i other = _mm_or_si128(_mm_or_si128(is(kBackspace), is(kLF)), is(kCR));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, other)));
+#else
+  unsigned bits = 0;
+  for (std::size_t k = 0; k < 16; ++k) {
+    const std::uint8_t c = block[k];
+    bits |= unsigned{c <= kColour || c == kBackspace || c == kLF || c == kCR} << k;
+  }
+  return bits;
+#endif
 }
 
 // A run of bytes from i that window_text writes as they are: up to the
 // first that is markup or a line end, or the end.
 std::size_t plain_run_end(std::span<const std::uint8_t> bytes, std::size_t i) {
-  // Bytes that are not written themselves, or that make the byte before
-  // them a line end (LF).
-  static constexpr auto kSpecial = [] {
-    std::array<bool, 256> t{};
-    for (const std::uint8_t c : {kCR, kLF, kColour, kHidden, kCentre, std::uint8_t{0}, kBackspace}) {
-      t[c] = true;
-    }
-    return t;
-  }();
-  const std::size_t n = bytes.size();
-  for (;;) {
-    // Eight bytes at a time while none is below 14, then the next eight
-    // (or the last few) one by one.
-    for (std::uint64_t w = 0; n - i >= sizeof w; i += sizeof w) {
-      std::memcpy(&w, bytes.data() + i, sizeof w);
-      if (!no_markup_in(w)) break;
-    }
-    for (const std::size_t stop = std::min(n, i + sizeof(std::uint64_t)); i < stop; ++i) {
-      if (kSpecial[bytes[i]]) return i;
-    }
-    if (i == n) return n;
-  }
+  return first_stop(bytes, i, special_bits);
 }
 
 // window_text of bytes after what out holds.
