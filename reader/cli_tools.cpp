@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -372,7 +373,8 @@ int export_packet(const std::string& packet, ExportFormat format, const std::str
     const std::size_t end = walk.wait_for_step(batch);
     if (end <= first) return false;
     text.reserve(walk.at(end - 1) - walk.at(first) + (end - first) * kHeadRoom);
-    MessageTexts texts;
+    // A thread's texts keep their room from one batch, and export, to the next.
+    thread_local MessageTexts texts;
     MboxWriter mbox(src->date);
     for (std::size_t k = first; k < end; ++k) {
       const MessageRecord msg = message_at(bytes, walk.at(k));
@@ -387,7 +389,8 @@ int export_packet(const std::string& packet, ExportFormat format, const std::str
   };
   const unsigned workers =
       one_batch ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
-  in_order(workers, 2 * std::size_t{workers}, convert,
+  // By reference: the function holds no copy of convert (one made on the heap).
+  in_order(workers, 2 * std::size_t{workers}, std::ref(convert),
            [&](std::string& text) { sink.write(text); });
   if (const auto why = walk.torn()) report.error(*why);
   sink.finish(report);

@@ -101,14 +101,19 @@ void MessageWalk::release(std::size_t k) {
 }
 
 void MessageWalk::walk() {
-  std::size_t found = 0, step_end = step_;
-  torn_ = walk_messages(file_, [&](std::size_t at) {
-    at_[found++] = at;
-    if (found == step_end) {
-      release(found / step_ - 1);
-      step_end += step_;
+  // The callback refers to this and one local: small enough for the
+  // function to hold in place.
+  struct Count {
+    std::size_t found, step_end;
+  } count{0, step_};
+  torn_ = walk_messages(file_, [this, &count](std::size_t at) {
+    at_[count.found++] = at;
+    if (count.found == count.step_end) {
+      release(count.found / step_ - 1);
+      count.step_end += step_;
     }
   });
+  const std::size_t found = count.found;
   found_ = found;
   ended_.store(1, std::memory_order_release);
   ended_.notify_all();

@@ -55,33 +55,77 @@ unsigned control_bits(const std::uint8_t* block) {
 // The end of a run of bytes from i that are all 0x20 and up: up to the
 // first byte below 0x20, or the end.
 std::size_t text_run_end(std::span<const std::uint8_t> bytes, std::size_t i) {
-  return first_stop(bytes, i, control_bits);
+  return first_stop(bytes, i, [](const std::uint8_t* block) { return control_bits(block); });
+}
+
+// The first byte from i where a header line stops or takes a colour code:
+// a CR, a colour code or a byte an LF follows; or the end.
+std::size_t line_stop(std::span<const std::uint8_t> bytes, std::size_t i) {
+  const std::size_t n = bytes.size();
+  // Bit k set when byte k of the block is such a byte, next_byte the block
+  // one byte on.
+  const auto stop_bits = [](const std::uint8_t* block, const std::uint8_t* next_block) {
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next_block));
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x, _mm_set1_epi8(kColour))),
+                     _mm_cmpeq_epi8(x1, _mm_set1_epi8(kLF)));
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+#else
+    unsigned bits = 0;
+    for (std::size_t k = 0; k < 16; ++k) {
+      bits |= unsigned{block[k] == kCR || block[k] == kColour || next_block[k] == kLF} << k;
+    }
+    return bits;
+#endif
+  };
+  // Blocks whose next byte lies in the bytes too; the last bytes in a block
+  // of their own with NULs after them, where nothing stops but the end.
+  for (; n - i >= 17; i += 16) {
+    if (const unsigned bits = stop_bits(bytes.data() + i, bytes.data() + i + 1)) {
+      return i + static_cast<std::size_t>(__builtin_ctz(bits));
+    }
+  }
+  const std::size_t left = n - i;
+  std::array<std::uint8_t, 33> last{};
+  std::memcpy(last.data(), bytes.data() + i, left);
+  const unsigned bits = stop_bits(last.data(), last.data() + 1) | (~0u << left);
+  return i + static_cast<std::size_t>(__builtin_ctz(bits));
+}
+
+// field_text of bytes after what out holds: runs of 0x20 and up go in
+// whole, a tab as a blank, the other control bytes left out.
+void append_field_text(std::string& out, std::span<const std::uint8_t> bytes) {
+  const char* const data = reinterpret_cast<const char*>(bytes.data());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t end = text_run_end(bytes, i);
+    out.append(data + i, end - i);
+    if (end == bytes.size()) break;
+    if (bytes[end] == '\t') out += ' ';
+    i = end + 1;
+  }
 }
 
 // One header line from `from`, as the header box prints it, through
 // field_text; the index of the byte that ends it (or past the body's end).
 std::size_t header_line(const BodyBytes& body, std::size_t from, std::string& shown) {
   shown.clear();
-  auto pos = static_cast<std::int64_t>(from);
-  while (pos < body.size()) {
-    // Bytes of 0x20 and up are neither markup nor CR, and no LF follows
-    // any of a run of them but its last: all but that one go in whole.
-    const auto run = static_cast<std::int64_t>(text_run_end(body.bytes, static_cast<std::size_t>(pos)));
-    if (run - pos >= 2) {
-      shown.append(reinterpret_cast<const char*>(body.bytes.data()) + pos,
-                   static_cast<std::size_t>(run - 1 - pos));
-      pos = run - 1;
-    }
-    if (body.line_end(pos)) break;
-    int c = body.at(pos);
-    if (c == kColour) {
-      pos += 2;
-      c = body.byte(pos);
-    }
-    if (const char f = field_char(c)) shown += f;
+  std::size_t pos = from;
+  const std::size_t n = body.bytes.size();
+  while (pos < n) {
+    // Up to a line's end or a colour code, every byte is text.
+    const std::size_t stop = line_stop(body.bytes, pos);
+    append_field_text(shown, body.bytes.subspan(pos, stop - pos));
+    pos = stop;
+    if (pos == n || body.line_end(static_cast<std::int64_t>(pos))) break;
+    // A colour code and its digit are left out, the byte after them is
+    // taken without being looked at.
+    pos += 2;
+    if (const char f = field_char(body.byte(static_cast<std::int64_t>(pos)))) shown += f;
     ++pos;
   }
-  return static_cast<std::size_t>(pos);
+  return pos;
 }
 
 // text into out in the charset: as it is, or as UTF-8.
@@ -117,7 +161,7 @@ unsigned special_bits(const std::uint8_t* block) {
 // A run of bytes from i that window_text writes as they are: up to the
 // first that is markup or a line end, or the end.
 std::size_t plain_run_end(std::span<const std::uint8_t> bytes, std::size_t i) {
-  return first_stop(bytes, i, special_bits);
+  return first_stop(bytes, i, [](const std::uint8_t* block) { return special_bits(block); });
 }
 
 // window_text of bytes after what out holds.
