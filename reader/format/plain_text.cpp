@@ -24,22 +24,6 @@ char field_char(int c) {
   return c >= 0x20 ? static_cast<char>(c) : '\0';
 }
 
-// The first byte from i whose bit stop_bits sets in its block of sixteen,
-// or the end: blocks read in place while sixteen bytes are left, the last
-// bytes in one of their own with NULs after them (a NUL stops every scan).
-template <class StopBits>
-std::size_t first_stop(std::span<const std::uint8_t> bytes, std::size_t i, StopBits stop_bits) {
-  constexpr std::size_t kBlock = 16;
-  const std::size_t n = bytes.size();
-  for (; n - i >= kBlock; i += kBlock) {
-    if (const unsigned bits = stop_bits(bytes.data() + i)) return i + static_cast<std::size_t>(__builtin_ctz(bits));
-  }
-  if (i == n) return n;
-  std::array<std::uint8_t, kBlock> last{};
-  std::memcpy(last.data(), bytes.data() + i, n - i);
-  return i + static_cast<std::size_t>(__builtin_ctz(stop_bits(last.data())));
-}
-
 // Bit k set when byte k of the block is below 0x20.
 unsigned control_bits(const std::uint8_t* block) {
 #if defined(__SSE2__)
@@ -50,12 +34,6 @@ unsigned control_bits(const std::uint8_t* block) {
   for (std::size_t k = 0; k < 16; ++k) bits |= unsigned{block[k] < 0x20} << k;
   return bits;
 #endif
-}
-
-// The end of a run of bytes from i that are all 0x20 and up: up to the
-// first byte below 0x20, or the end.
-std::size_t text_run_end(std::span<const std::uint8_t> bytes, std::size_t i) {
-  return first_stop(bytes, i, [](const std::uint8_t* block) { return control_bits(block); });
 }
 
 // The first byte from i where a header line stops or takes a colour code:
@@ -94,17 +72,44 @@ std::size_t line_stop(std::span<const std::uint8_t> bytes, std::size_t i) {
   return i + static_cast<std::size_t>(__builtin_ctz(bits));
 }
 
-// field_text of bytes after what out holds: runs of 0x20 and up go in
-// whole, a tab as a blank, the other control bytes left out.
+// field_text of bytes after what out holds: written in place sixteen bytes
+// at a time, the bytes of a block that are 0x20 and up in runs, a tab as a
+// blank, the other control bytes left out.
 void append_field_text(std::string& out, std::span<const std::uint8_t> bytes) {
-  const char* const data = reinterpret_cast<const char*>(bytes.data());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t end = text_run_end(bytes, i);
-    out.append(data + i, end - i);
-    if (end == bytes.size()) break;
-    if (bytes[end] == '\t') out += ' ';
-    i = end + 1;
+  constexpr std::size_t kBlock = 16;
+  const std::size_t at = out.size(), n = bytes.size();
+  out.resize(at + n + kBlock);
+  char* const start = out.data() + at;
+  char* to = start;
+  std::array<std::uint8_t, kBlock> last{};
+  for (std::size_t i = 0; i < n; i += kBlock) {
+    const std::uint8_t* block = bytes.data() + i;
+    const std::size_t size = std::min(kBlock, n - i);
+    if (size < kBlock) {
+      std::memcpy(last.data(), block, size);
+      block = last.data();
+    }
+    // The whole block is copied; the runs between control bytes are moved
+    // down over them.
+    std::memcpy(to, block, kBlock);
+    unsigned controls = control_bits(block) & ((1u << size) - 1);
+    if (controls == 0) {
+      to += size;
+      continue;
+    }
+    std::size_t from = 0;
+    char* put = to;
+    for (; controls != 0; controls &= controls - 1) {
+      const auto k = static_cast<std::size_t>(__builtin_ctz(controls));
+      std::memmove(put, to + from, k - from);
+      put += k - from;
+      if (block[k] == '\t') *put++ = ' ';
+      from = k + 1;
+    }
+    std::memmove(put, to + from, size - from);
+    to = put + (size - from);
   }
+  out.resize(at + static_cast<std::size_t>(to - start));
 }
 
 // One header line from `from`, as the header box prints it, through
@@ -138,55 +143,85 @@ void put_in_charset(std::string& out, std::string_view cp437, bool utf8) {
   }
 }
 
-// Bit k set when byte k of the block is not written itself or makes the
-// byte before it a line end (LF).
-unsigned special_bits(const std::uint8_t* block) {
-#if defined(__SSE2__)
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-  const auto is = [&](std::uint8_t c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c))); };
-  // NUL to colour code (0 to 3), backspace, LF and CR.
-  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(kColour)), x);
-  const __m128i other = _mm_or_si128(_mm_or_si128(is(kBackspace), is(kLF)), is(kCR));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, other)));
-#else
-  unsigned bits = 0;
-  for (std::size_t k = 0; k < 16; ++k) {
-    const std::uint8_t c = block[k];
-    bits |= unsigned{c <= kColour || c == kBackspace || c == kLF || c == kCR} << k;
-  }
-  return bits;
-#endif
-}
-
-// A run of bytes from i that window_text writes as they are: up to the
-// first that is markup or a line end, or the end.
-std::size_t plain_run_end(std::span<const std::uint8_t> bytes, std::size_t i) {
-  return first_stop(bytes, i, [](const std::uint8_t* block) { return special_bits(block); });
-}
-
-// window_text of bytes after what out holds.
+// window_text of bytes after what out holds, written in place sixteen
+// bytes at a time: a block is copied whole and the bytes not written are
+// taken out of it. Those are 0, 1, 2, backspace, CR, a byte an LF follows
+// (a line end), and a colour code with its digit (unless an LF follows the
+// code, which then ends a line).
 void append_window_text(std::string& out, std::span<const std::uint8_t> bytes) {
-  const std::size_t n = bytes.size();
-  const char* data = reinterpret_cast<const char*>(bytes.data());
-  for (std::size_t i = 0; i < n;) {
-    // A run of plain bytes goes in whole, less its last byte when an LF
-    // follows it (that byte ends a line).
-    const std::size_t end = plain_run_end(bytes, i);
-    const bool lf_next = end < n && bytes[end] == kLF;
-    out.append(data + i, end - i - (lf_next && end > i ? 1 : 0));
-    if (end == n) break;
-    // One special byte: a CR or a byte before an LF ends a line; a colour
-    // code takes its digit; the LF itself is written.
-    const std::uint8_t c = bytes[end];
-    const bool line_end = c == kCR || (end + 1 < n && bytes[end + 1] == kLF);
-    i = end + 1;
-    if (line_end) continue;
-    if (c == kColour) {
-      ++i;
-    } else if (c == kLF) {
-      out += static_cast<char>(c);
+  constexpr std::size_t kBlock = 16;
+  const std::size_t at = out.size(), n = bytes.size();
+  out.resize(at + n + kBlock);
+  char* const start = out.data() + at;
+  char* to = start;
+  // Bits of a block's bytes that are not written, and of those an LF follows.
+  const auto masks = [](const std::uint8_t* block, const std::uint8_t* next_block) {
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next_block));
+    const auto is = [&](std::uint8_t c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c))); };
+    const __m128i lf_after = _mm_cmpeq_epi8(x1, _mm_set1_epi8(kLF));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(kColour)), x);
+    const __m128i out_bits = _mm_or_si128(_mm_or_si128(low, lf_after), _mm_or_si128(is(kBackspace), is(kCR)));
+    return std::pair{static_cast<unsigned>(_mm_movemask_epi8(out_bits)),
+                     static_cast<unsigned>(_mm_movemask_epi8(lf_after))};
+#else
+    unsigned out_bits = 0, lf_after = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      const std::uint8_t c = block[k];
+      const bool lf = next_block[k] == kLF;
+      out_bits |= unsigned{c <= kColour || c == kBackspace || c == kCR || lf} << k;
+      lf_after |= unsigned{lf} << k;
     }
+    return std::pair{out_bits, lf_after};
+#endif
+  };
+  std::array<std::uint8_t, 2 * kBlock + 1> last{};
+  bool skip_first = false;  // a colour code's digit begins the block
+  for (std::size_t i = 0; i < n; i += kBlock) {
+    const std::uint8_t* block = bytes.data() + i;
+    const std::size_t size = std::min(kBlock, n - i);
+    if (n - i <= kBlock) {
+      std::memcpy(last.data(), block, size);
+      block = last.data();
+    }
+    std::memcpy(to, block, kBlock);
+    auto [taken_out, lf_after] = masks(block, block + 1);
+    taken_out &= (1u << size) - 1;
+    std::size_t from = 0;
+    if (skip_first) {
+      taken_out &= ~1u;
+      from = 1;
+      skip_first = false;
+    }
+    if (taken_out == 0 && from == 0) {
+      to += size;
+      continue;
+    }
+    char* put = to;
+    while (taken_out != 0) {
+      const auto k = static_cast<std::size_t>(__builtin_ctz(taken_out));
+      taken_out &= taken_out - 1;
+      std::memmove(put, to + from, k - from);
+      put += k - from;
+      from = k + 1;
+      if (block[k] == kColour && (lf_after >> k & 1u) == 0) {
+        // The digit too, here or at the start of the next block.
+        if (k + 1 < kBlock) {
+          taken_out &= ~(1u << (k + 1));
+          from = k + 2;
+        } else {
+          skip_first = true;
+        }
+      }
+    }
+    if (from < size) {
+      std::memmove(put, to + from, size - from);
+      put += size - from;
+    }
+    to = put;
   }
+  out.resize(at + static_cast<std::size_t>(to - start));
 }
 
 // title_text of a title field after what out holds.
