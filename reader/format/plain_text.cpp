@@ -72,15 +72,32 @@ std::size_t line_stop(std::span<const std::uint8_t> bytes, std::size_t i) {
   return i + static_cast<std::size_t>(__builtin_ctz(bits));
 }
 
+// Room after what out holds for n bytes and one block more, written
+// through `to` a block at a time; done() keeps what was written.
+class InPlace {
+ public:
+  static constexpr std::size_t kBlock = 16;
+  InPlace(std::string& out, std::size_t n) : out_(out) {
+    const std::size_t at = out.size();
+    out.resize(at + n + kBlock);
+    to = out.data() + at;
+  }
+  void done() { out_.resize(static_cast<std::size_t>(to - out_.data())); }
+
+  char* to;
+
+ private:
+  std::string& out_;
+};
+
 // field_text of bytes after what out holds: written in place sixteen bytes
 // at a time, the bytes of a block that are 0x20 and up in runs, a tab as a
 // blank, the other control bytes left out.
 void append_field_text(std::string& out, std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t kBlock = 16;
-  const std::size_t at = out.size(), n = bytes.size();
-  out.resize(at + n + kBlock);
-  char* const start = out.data() + at;
-  char* to = start;
+  constexpr std::size_t kBlock = InPlace::kBlock;
+  const std::size_t n = bytes.size();
+  InPlace written(out, n);
+  char*& to = written.to;
   std::array<std::uint8_t, kBlock> last{};
   for (std::size_t i = 0; i < n; i += kBlock) {
     const std::uint8_t* block = bytes.data() + i;
@@ -109,7 +126,7 @@ void append_field_text(std::string& out, std::span<const std::uint8_t> bytes) {
     std::memmove(put, to + from, size - from);
     to = put + (size - from);
   }
-  out.resize(at + static_cast<std::size_t>(to - start));
+  written.done();
 }
 
 // One header line from `from`, as the header box prints it, through
@@ -149,11 +166,10 @@ void put_in_charset(std::string& out, std::string_view cp437, bool utf8) {
 // (a line end), and a colour code with its digit (unless an LF follows the
 // code, which then ends a line).
 void append_window_text(std::string& out, std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t kBlock = 16;
-  const std::size_t at = out.size(), n = bytes.size();
-  out.resize(at + n + kBlock);
-  char* const start = out.data() + at;
-  char* to = start;
+  constexpr std::size_t kBlock = InPlace::kBlock;
+  const std::size_t n = bytes.size();
+  InPlace written(out, n);
+  char*& to = written.to;
   // Bits of a block's bytes that are not written, and of those an LF follows.
   const auto masks = [](const std::uint8_t* block, const std::uint8_t* next_block) {
 #if defined(__SSE2__)
@@ -221,7 +237,7 @@ void append_window_text(std::string& out, std::span<const std::uint8_t> bytes) {
     }
     to = put;
   }
-  out.resize(at + static_cast<std::size_t>(to - start));
+  written.done();
 }
 
 // title_text of a title field after what out holds.
