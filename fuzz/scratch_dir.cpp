@@ -169,7 +169,8 @@ KeptFile::KeptFile(const std::string& name) : path_((scratch_dir() / name).strin
 
 KeptFile::~KeptFile() { ::close(fd_); }
 
-// The new bytes over the old, then the rest cut off.
+// The new bytes over the old, then the rest cut off (when there is any:
+// only the harness writes the file, so it knows its length).
 void KeptFile::hold(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -178,10 +179,11 @@ void KeptFile::hold(std::span<const std::uint8_t> bytes) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  if (done != bytes.size() || ::ftruncate(fd_, static_cast<off_t>(done)) != 0) {
+  if (done != bytes.size() || (done < size_ && ::ftruncate(fd_, static_cast<off_t>(done)) != 0)) {
     std::perror(path_.c_str());
     std::abort();
   }
+  size_ = done;
 }
 
 }  // namespace fuzz
