@@ -48,7 +48,13 @@ std::uint16_t make(std::uint8_t scan, std::uint8_t ch) {
 
 }  // namespace
 
-void reset() { q() = Queue{}; }
+// Emptied in place: a new deque would allocate its first block again.
+void reset() {
+  Queue& k = q();
+  k.codes.clear();
+  k.scan_owed = false;
+  k.scan = 0;
+}
 
 void push(std::uint16_t code) {
   if (code != 0) q().codes.push_back(code);
