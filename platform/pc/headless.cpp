@@ -45,6 +45,7 @@ void HeadlessPresenter::clear() {
   steps_.clear();
   next_ = 0;
   checks_.clear();
+  next_check_ = 0;
 }
 
 void HeadlessPresenter::present() { ++frames_; }
@@ -62,8 +63,12 @@ bool HeadlessPresenter::pump(int timeout_ms) {
     }
     switch (s.kind) {
       case Step::Check: {
-        const std::function<void()> check = std::move(checks_.front());
-        checks_.pop_front();
+        // Taken out first: the check may script more steps and checks.
+        const std::function<void()> check = std::move(checks_[next_check_++]);
+        if (next_check_ == checks_.size()) {
+          checks_.clear();
+          next_check_ = 0;
+        }
         check();
         break;
       }

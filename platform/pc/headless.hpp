@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -63,7 +62,8 @@ class HeadlessPresenter : public Presenter {
   // Steps from next_ on are still to come; those before it were delivered.
   std::vector<Step> steps_;
   std::size_t next_ = 0;
-  std::deque<std::function<void()>> checks_;
+  std::vector<std::function<void()>> checks_;
+  std::size_t next_check_ = 0;
   int frames_ = 0;
   long slept_ms_ = 0;
   int children_ = 0;

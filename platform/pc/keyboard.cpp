@@ -78,6 +78,11 @@ std::optional<std::uint16_t> peek() {
 
 bool pending_scan() { return q().scan_owed; }
 
+bool byte_waiting() {
+  const Queue& k = q();
+  return k.scan_owed || !k.codes.empty();
+}
+
 std::uint8_t read_byte() {
   Queue& k = q();
   if (k.scan_owed) {
