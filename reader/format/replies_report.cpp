@@ -26,7 +26,6 @@ bool control_in(std::uint64_t w) {
 // A record's text field as it can be printed, after what out holds:
 // control bytes in caret form, a title's final CR (the Enter that ended it)
 // left out.
-
 void append_carets(std::string& out, std::string_view field) {
   std::size_t run = 0;  // the bytes since the last control byte, appended as one
   for (std::size_t i = 0; i < field.size(); ++i) {
