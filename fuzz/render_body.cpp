@@ -81,7 +81,7 @@ Window rendered(const msg_header& h, std::span<const std::uint8_t> body, int row
 // are stepped over, and the window ends as writing every byte leaves it.
 void render_both_ways(const msg_header& h, std::span<const std::uint8_t> body) {
   BodyCursor end(body, body_parts(body).text_start);
-  while (!end.at_end()) end.step();
+  end.to_end();
   const auto rows = static_cast<int>(end.row() / 2 + 1);
   const Window skipped = rendered(h, body, rows, ScrolledOff::skipped);
   const Window written = rendered(h, body, rows, ScrolledOff::written);

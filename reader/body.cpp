@@ -2,6 +2,7 @@
 #include "reader/body.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -75,11 +76,22 @@ void write_byte(WindowText& text, int mode, std::uint8_t c) {
   }
 }
 
-void write_space(WindowText& text, int mode) {
-  if (mode == RENDER_WINDOW) {
-    text.put(' ');
-  } else {
-    pc::console::put(' ');
+// n spaces, as n writes of one (a line of colour codes can ask for more
+// than a row of them).
+void write_spaces(WindowText& text, int mode, int n) {
+  static constexpr std::array<char, 64> kSpaces = [] {
+    std::array<char, 64> a{};
+    a.fill(' ');
+    return a;
+  }();
+  for (auto left = static_cast<std::size_t>(std::max(n, 0)); left > 0;) {
+    const std::size_t k = std::min(left, kSpaces.size());
+    if (mode == RENDER_WINDOW) {
+      text.put(reinterpret_cast<const std::uint8_t*>(kSpaces.data()), k);
+    } else {
+      pc::console::write(std::string_view(kSpaces.data(), k));
+    }
+    left -= k;
   }
 }
 
@@ -200,6 +212,7 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
     if (!skip_rows(window, bytes, checks, line_count)) return false;
   }
   WindowText text(window);
+  CentringMarks centring;
   while (pos >= 0 && pos < b.size()) {
     if (checks.due()) {
       text.flush();  // what is shown is what was rendered
@@ -232,7 +245,7 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
           ++pos;
           break;
         case kCentre:
-          for (int n = centring_spaces(b, pos); n > 0; --n) write_space(text, mode);
+          write_spaces(text, mode, centring.spaces(bytes, static_cast<std::size_t>(pos)));
           break;
         case kLF:
           write_byte(text, mode, c);

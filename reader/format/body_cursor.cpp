@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,22 +23,55 @@ std::size_t line_end_from(std::span<const std::uint8_t> body, std::size_t from) 
   return first('\r', from, stop);
 }
 
-int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark) {
-  const std::uint8_t* const b = body.data();
-  const std::size_t stop = line_end_from(body, mark);
-  // Every byte of it is a column but a colour code, which takes one back.
-  long count = mark < stop ? static_cast<long>(stop - mark) : 0;
-  if (mark < stop) {
-    const std::uint8_t* const last = b + stop;
-    for (const std::uint8_t* p = b + mark;
-         (p = static_cast<const std::uint8_t*>(std::memchr(p, 3, static_cast<std::size_t>(last - p)))) != nullptr; ++p) {
-      count -= 2;
-    }
+namespace {
+
+// The colour code bytes in [from, to).
+std::size_t colours_in(const std::uint8_t* from, const std::uint8_t* to) {
+  std::size_t n = 0;
+  for (const std::uint8_t* p = from;
+       p < to && (p = static_cast<const std::uint8_t*>(std::memchr(p, 3, static_cast<std::size_t>(to - p)))) != nullptr; ++p) {
+    ++n;
   }
+  return n;
+}
+
+// Every byte from the mark to the line's end is a column but a colour code,
+// which takes one back.
+int spaces_for(std::size_t mark, std::size_t stop, std::size_t colours) {
+  const long count = mark < stop ? static_cast<long>(stop - mark) - 2 * static_cast<long>(colours) : 0;
   return count >= kWindowColumns ? 0 : static_cast<int>((kWindowColumns - count) / 2);
 }
 
+}  // namespace
+
+int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark) {
+  const std::size_t stop = line_end_from(body, mark);
+  return spaces_for(mark, stop, mark < stop ? colours_in(body.data() + mark, body.data() + stop) : 0);
+}
+
+// A later mark before the line's end has the same line end: no CR lies
+// between, and the first line feed after it is the same one.
+int CentringMarks::spaces(std::span<const std::uint8_t> body, std::size_t mark) {
+  const std::uint8_t* const b = body.data();
+  if (mark_ <= mark && mark < stop_) {
+    colours_ -= colours_in(b + mark_, b + mark);
+  } else {
+    stop_ = line_end_from(body, mark);
+    colours_ = mark < stop_ ? colours_in(b + mark, b + stop_) : 0;
+  }
+  mark_ = mark;
+  return spaces_for(mark, stop_, colours_);
+}
+
+// Inside the columns the cells wrap as a run of glyphs does; a cursor
+// outside them goes a cell at a time.
 void BodyCursor::advance(int cells) {
+  if (cells > 0 && col_ >= 1 && col_ <= kWindowColumns) {
+    const long at = col_ - 1 + static_cast<long>(cells);
+    row_ += at / kWindowColumns;
+    col_ = static_cast<int>(at % kWindowColumns) + 1;
+    return;
+  }
   for (; cells > 0; --cells) {
     if (++col_ > kWindowColumns) {
       col_ = 1;
@@ -50,7 +84,7 @@ void BodyCursor::step() {
   if (at_end()) return;
   switch (body_byte(body_, at_)) {
     case BodyByte::colour: ++at_; break;  // and its digit, below
-    case BodyByte::centre: advance(centring_spaces(body_, at_)); break;
+    case BodyByte::centre: advance(marks_.spaces(body_, at_)); break;
     case BodyByte::line_feed:
       ++row_;
       col_ = 1;
@@ -99,29 +133,61 @@ std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std:
   return static_cast<std::size_t>(p - start);
 }
 
+namespace {
+
+// Byte tables: a branch on a table's entry compares nothing, so a loop over
+// the body's bytes by them and by pointers costs no comparison hook a byte
+// in the fuzz build.
+constexpr std::array<bool, 256> byte_set(std::initializer_list<int> bytes) {
+  std::array<bool, 256> t{};
+  for (const int c : bytes) t[static_cast<std::size_t>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kLineFeed = byte_set({'\n'});
+// NUL, 1, backspace, CR: hidden, a byte each.
+constexpr std::array<bool, 256> kStill = byte_set({0, 1, 8, '\r'});
+constexpr std::array<bool, 256> kColourByte = byte_set({3});
+
+}  // namespace
+
 void BodyCursor::to_end() {
-  const std::uint8_t* b = body_.data();
+  const std::uint8_t* const b = body_.data();
   const std::size_t n = body_.size();
-  while (at_ < n) {
-    const std::uint8_t c = b[at_];
-    if (at_ + 1 < n && b[at_ + 1] == '\n') {  // before a line feed: hidden
-      ++at_;
-    } else if (c == '\n') {
+  if (at_ >= n) return;
+  const std::uint8_t* const end = b + n;
+  const std::uint8_t* p = b + at_;
+  while (p != end) {
+    const std::uint8_t* const next = p + 1;
+    const std::uint8_t c = *p;
+    if (next != end && kLineFeed[*next]) {  // before a line feed: hidden
+      p = next;
+    } else if (kLineFeed[c]) {
       ++row_;
       col_ = 1;
       ++line_feeds_;
-      ++at_;
+      p = next;
     } else if (kGlyphBytes[c]) {
       // Each glyph is a cell; the cursor wraps after column 80.
-      const std::size_t run = glyph_run(body_, at_, n - at_);
+      const std::size_t run = glyph_run(body_, static_cast<std::size_t>(p - b), static_cast<std::size_t>(end - p));
       const long cells = col_ - 1 + static_cast<long>(run);
       row_ += cells / kWindowColumns;
       col_ = static_cast<int>(cells % kWindowColumns) + 1;
-      at_ += run;
-    } else {
+      p += run;
+    } else if (kStill[c]) {
+      p = next;
+    } else if (kColourByte[c]) {  // and its digit, which may lie past the end
+      if (next == end) {
+        at_ = n + 1;
+        return;
+      }
+      p = next + 1;
+    } else {  // a tab or a centring mark
+      at_ = static_cast<std::size_t>(p - b);
       step();
+      p = b + at_;
     }
   }
+  at_ = n;
 }
 
 std::size_t BodyCursor::steps(std::size_t most, long row) {

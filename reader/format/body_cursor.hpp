@@ -61,6 +61,19 @@ std::size_t line_end_from(std::span<const std::uint8_t> body, std::size_t from);
 // leaves of 80 columns, a colour code and its digit counting nothing.
 int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark);
 
+// centring_spaces() for the marks of one body, in order: a mark on the line
+// of the one before takes that line's end and colour codes from it, so that
+// a line of many marks is read once, not once a mark.
+class CentringMarks {
+ public:
+  int spaces(std::span<const std::uint8_t> body, std::size_t mark);
+
+ private:
+  std::size_t mark_ = 0;     // the last mark
+  std::size_t stop_ = 0;     // where its line ends (line_end_from)
+  std::size_t colours_ = 0;  // colour code bytes from it to there
+};
+
 // The window's cursor over a body from byte `from`, row and column from 1
 // (or from where the window's cursor stands): line feeds, an eager wrap
 // after column 80, tabs, centring spaces; a colour code and its digit move
@@ -92,6 +105,7 @@ class BodyCursor {
   void advance(int cells);
 
   std::span<const std::uint8_t> body_;
+  CentringMarks marks_;
   std::size_t at_;
   long row_ = 1;
   int col_ = 1;
