@@ -150,6 +150,50 @@ constexpr std::array<bool, 256> kColourByte = byte_set({3});
 
 }  // namespace
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time, where the byte after them is in the body too,
+// up to the first colour code, tab or centring mark: glyphs, line feeds
+// and hidden bytes move the cursor by counts. Between two line feeds of a
+// block lie at most 14 glyphs, which cannot wrap. A cursor left of the
+// columns goes by single steps. Where the blocks stopped.
+const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::uint8_t* end) {
+  const __m128i one = _mm_set1_epi8(1), bs = _mm_set1_epi8(8), cr = _mm_set1_epi8('\r'),
+                lf = _mm_set1_epi8('\n'), centre = _mm_set1_epi8(2), colour = _mm_set1_epi8(3),
+                tab = _mm_set1_epi8('\t');
+  while (end - p > 16 && col_ >= 1) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i before_lf = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), lf);
+    const __m128i still = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, one), x), _mm_cmpeq_epi8(x, bs)),
+                                       _mm_cmpeq_epi8(x, cr));
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, centre), _mm_cmpeq_epi8(x, colour)),
+                                         _mm_cmpeq_epi8(x, tab));
+    const __m128i feed = _mm_cmpeq_epi8(x, lf);
+    const auto hidden = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(before_lf, still)));
+    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special)) & ~hidden;
+    const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(feed)) & ~hidden;
+    const unsigned taken = specials ? static_cast<unsigned>(__builtin_ctz(specials)) : 16;
+    const unsigned in = (1u << taken) - 1;
+    const unsigned glyphs = ~(hidden | specials | feeds) & in;
+    const unsigned lfs = feeds & in;
+    if (lfs == 0) {
+      const long cells = col_ - 1 + __builtin_popcount(glyphs);
+      row_ += cells / kWindowColumns;
+      col_ = static_cast<int>(cells % kWindowColumns) + 1;
+    } else {
+      const unsigned first = static_cast<unsigned>(__builtin_ctz(lfs));
+      const unsigned last = 31 - static_cast<unsigned>(__builtin_clz(lfs));
+      const long cells = col_ - 1 + __builtin_popcount(glyphs & ((1u << first) - 1));
+      row_ += cells / kWindowColumns + __builtin_popcount(lfs);
+      line_feeds_ += __builtin_popcount(lfs);
+      col_ = 1 + __builtin_popcount(glyphs >> last >> 1);
+    }
+    p += taken;
+    if (taken < 16) break;
+  }
+  return p;
+}
+#endif
+
 void BodyCursor::to_end() {
   const std::uint8_t* const b = body_.data();
   const std::size_t n = body_.size();
@@ -157,6 +201,10 @@ void BodyCursor::to_end() {
   const std::uint8_t* const end = b + n;
   const std::uint8_t* p = b + at_;
   while (p != end) {
+#if defined(__SSE2__)
+    p = blocks_to_end(p, end);
+    if (p == end) break;
+#endif
     const std::uint8_t* const next = p + 1;
     const std::uint8_t c = *p;
     if (next != end && kLineFeed[*next]) {  // before a line feed: hidden

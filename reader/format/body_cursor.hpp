@@ -103,6 +103,7 @@ class BodyCursor {
 
  private:
   void advance(int cells);
+  const std::uint8_t* blocks_to_end(const std::uint8_t* p, const std::uint8_t* end);
 
   std::span<const std::uint8_t> body_;
   CentringMarks marks_;
