@@ -221,11 +221,17 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
     // A run of glyphs is written as it stands, a step each, up to the next check.
     const auto at = static_cast<std::size_t>(pos);
     const bool line_end = bytes[at] == kCR || (at + 1 < bytes.size() && bytes[at + 1] == kLF);
-    const std::size_t run = kGlyphBytes[bytes[at]] && !line_end ? glyph_run(bytes, at, checks.left() + 1) : 0;
+    // Into the window its line feeds go with the glyphs, and are counted.
+    const bool window_text = mode == RENDER_WINDOW;
+    const bool starts_run = !line_end && (kGlyphBytes[bytes[at]] || (window_text && bytes[at] == kLF));
+    const std::size_t run = !starts_run ? 0
+                            : window_text ? text_run(bytes, at, checks.left() + 1)
+                                          : glyph_run(bytes, at, checks.left() + 1);
     if (run > 0) {
       const std::uint8_t* const p = bytes.data() + at;
-      if (mode == RENDER_WINDOW) {
+      if (window_text) {
         text.put(p, run);
+        line_count += static_cast<int>(count_line_feeds(std::span<const std::uint8_t>(p, run)));
       } else {
         // The console writes a run as it writes each of its bytes.
         pc::console::write(std::string_view(reinterpret_cast<const char*>(p), run));

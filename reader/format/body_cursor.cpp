@@ -80,6 +80,17 @@ void BodyCursor::advance(int cells) {
   }
 }
 
+// To the next column that is a multiple of ten, from the last one to the
+// next row's first; a cursor outside the columns goes a cell at a time.
+void BodyCursor::tab() {
+  if (col_ >= 1 && col_ < kWindowColumns) {
+    col_ = (col_ / 10 + 1) * 10;
+    return;
+  }
+  do advance(1);
+  while (col_ % 10 != 0 && col_ != 1);
+}
+
 void BodyCursor::step() {
   if (at_end()) return;
   switch (body_byte(body_, at_)) {
@@ -90,19 +101,26 @@ void BodyCursor::step() {
       col_ = 1;
       ++line_feeds_;
       break;
-    case BodyByte::tab:
-      do advance(1);
-      while (col_ % 10 != 0 && col_ != 1);
-      break;
+    case BodyByte::tab: tab(); break;
     case BodyByte::glyph: advance(1); break;
     case BodyByte::hidden: break;
   }
   ++at_;
 }
 
+namespace {
+
+constexpr std::array<bool, 256> kGlyphOrLineFeed = [] {
+  std::array<bool, 256> t = kGlyphBytes;
+  t['\n'] = true;
+  return t;
+}();
+
 // Sixteen bytes at a time where the byte after them is in the body too: one
-// test a block rather than a few a byte.
-std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+// test a block rather than a few a byte. With line feeds, a line feed
+// (but one before another) counts as well.
+template <bool kWithLineFeeds>
+std::size_t run_of(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
   const std::uint8_t* const start = body.data() + from;
   const std::uint8_t* const end = body.data() + body.size();
   const std::uint8_t* const stop = most < body.size() - from ? start + most : end;
@@ -119,25 +137,34 @@ std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std:
     // 0 to 3, backspace and tab, LF, CR, and the byte before an LF.
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, three), x);
     const __m128i bs_tab = _mm_cmpeq_epi8(_mm_or_si128(x, one), nine);
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
-                                      _mm_cmpeq_epi8(x1, lf));
+    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x1, lf));
+    if constexpr (!kWithLineFeeds) ends = _mm_or_si128(ends, _mm_cmpeq_epi8(x, lf));
     const __m128i other = _mm_or_si128(_mm_or_si128(low, bs_tab), ends);
     if (const int bits = _mm_movemask_epi8(other)) {
       return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
     }
   }
 #endif
+  const std::array<bool, 256>& in_run = kWithLineFeeds ? kGlyphOrLineFeed : kGlyphBytes;
   for (; p != stop; ++p) {
-    if (!kGlyphBytes[*p] || (p + 1 != end && p[1] == '\n')) break;
+    if (!in_run[*p] || (p + 1 != end && p[1] == '\n')) break;
   }
   return static_cast<std::size_t>(p - start);
 }
 
+}  // namespace
+
+std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+  return run_of<false>(body, from, most);
+}
+
+std::size_t text_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+  return run_of<true>(body, from, most);
+}
+
 namespace {
 
-// Byte tables: a branch on a table's entry compares nothing, so a loop over
-// the body's bytes by them and by pointers costs no comparison hook a byte
-// in the fuzz build.
+// The kinds of bytes to_end tells apart but glyphs.
 constexpr std::array<bool, 256> byte_set(std::initializer_list<int> bytes) {
   std::array<bool, 256> t{};
   for (const int c : bytes) t[static_cast<std::size_t>(c)] = true;
@@ -147,6 +174,7 @@ constexpr std::array<bool, 256> kLineFeed = byte_set({'\n'});
 // NUL, 1, backspace, CR: hidden, a byte each.
 constexpr std::array<bool, 256> kStill = byte_set({0, 1, 8, '\r'});
 constexpr std::array<bool, 256> kColourByte = byte_set({3});
+constexpr std::array<bool, 256> kTab = byte_set({'\t'});
 
 }  // namespace
 
@@ -229,10 +257,12 @@ void BodyCursor::to_end() {
         return;
       }
       p = next + 1;
-    } else {  // a tab or a centring mark
-      at_ = static_cast<std::size_t>(p - b);
-      step();
-      p = b + at_;
+    } else if (kTab[c]) {
+      tab();
+      p = next;
+    } else {  // a centring mark
+      advance(marks_.spaces(body_, static_cast<std::size_t>(p - b)));
+      p = next;
     }
   }
   at_ = n;

@@ -50,6 +50,10 @@ inline bool is_text(BodyByte b) {
 // that draws anything else or nothing.
 std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
 
+// The same with line feeds: the bytes the message window writes as they
+// stand, glyphs and line feeds, none of them right before a line feed.
+std::size_t text_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
+
 // The line feeds of a body.
 std::size_t count_line_feeds(std::span<const std::uint8_t> body);
 
@@ -103,6 +107,7 @@ class BodyCursor {
 
  private:
   void advance(int cells);
+  void tab();
   const std::uint8_t* blocks_to_end(const std::uint8_t* p, const std::uint8_t* end);
 
   std::span<const std::uint8_t> body_;
