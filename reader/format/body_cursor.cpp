@@ -180,21 +180,21 @@ constexpr std::array<bool, 256> kTab = byte_set({'\t'});
 
 #if defined(__SSE2__)
 // Sixteen bytes at a time, where the byte after them is in the body too,
-// up to the first colour code, tab or centring mark: glyphs, line feeds
-// and hidden bytes move the cursor by counts. Between two line feeds of a
-// block lie at most 14 glyphs, which cannot wrap. A cursor left of the
-// columns goes by single steps. Where the blocks stopped.
+// up to the first colour code, tab or centring mark, which is taken next:
+// glyphs, line feeds and hidden bytes move the cursor by counts. Between
+// two line feeds of a block lie at most 14 glyphs, which cannot wrap. A
+// cursor left of the columns goes by single steps. Where the blocks stopped.
 const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::uint8_t* end) {
   const __m128i one = _mm_set1_epi8(1), bs = _mm_set1_epi8(8), cr = _mm_set1_epi8('\r'),
                 lf = _mm_set1_epi8('\n'), centre = _mm_set1_epi8(2), colour = _mm_set1_epi8(3),
-                tab = _mm_set1_epi8('\t');
+                tabs = _mm_set1_epi8('\t');
   while (end - p > 16 && col_ >= 1) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i before_lf = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), lf);
     const __m128i still = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, one), x), _mm_cmpeq_epi8(x, bs)),
                                        _mm_cmpeq_epi8(x, cr));
     const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, centre), _mm_cmpeq_epi8(x, colour)),
-                                         _mm_cmpeq_epi8(x, tab));
+                                         _mm_cmpeq_epi8(x, tabs));
     const __m128i feed = _mm_cmpeq_epi8(x, lf);
     const auto hidden = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(before_lf, still)));
     const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special)) & ~hidden;
@@ -216,7 +216,18 @@ const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::
       col_ = 1 + __builtin_popcount(glyphs >> last >> 1);
     }
     p += taken;
-    if (taken < 16) break;
+    if (taken == 16) continue;
+    // The colour code, tab or centring mark that stopped the block, which no
+    // line feed follows.
+    if (p[0] == 3) {
+      p += 2;  // and its digit
+    } else if (p[0] == '\t') {
+      tab();
+      ++p;
+    } else {
+      advance(marks_.spaces(body_, static_cast<std::size_t>(p - body_.data())));
+      ++p;
+    }
   }
   return p;
 }
