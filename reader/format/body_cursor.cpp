@@ -25,14 +25,31 @@ std::size_t line_end_from(std::span<const std::uint8_t> body, std::size_t from) 
 
 namespace {
 
+// The bytes c of n from p: sixteen at a time, and the last few copied into
+// a block of their own, so that no byte is looked at alone.
+std::size_t count_of(const std::uint8_t* p, std::size_t n, std::uint8_t c) {
+  std::size_t count = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
+  const auto hits = [&](const std::uint8_t* block) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, wanted)));
+  };
+  for (; n >= 16; p += 16, n -= 16) count += static_cast<std::size_t>(__builtin_popcount(hits(p)));
+  if (n > 0) {
+    std::uint8_t last[16] = {};
+    std::memcpy(last, p, n);
+    count += static_cast<std::size_t>(__builtin_popcount(hits(last) & ((1u << n) - 1)));
+  }
+#else
+  for (const std::uint8_t* const end = p + n; p != end; ++p) count += *p == c;
+#endif
+  return count;
+}
+
 // The colour code bytes in [from, to).
 std::size_t colours_in(const std::uint8_t* from, const std::uint8_t* to) {
-  std::size_t n = 0;
-  for (const std::uint8_t* p = from;
-       p < to && (p = static_cast<const std::uint8_t*>(std::memchr(p, 3, static_cast<std::size_t>(to - p)))) != nullptr; ++p) {
-    ++n;
-  }
-  return n;
+  return from < to ? count_of(from, static_cast<std::size_t>(to - from), 3) : 0;
 }
 
 // Every byte from the mark to the line's end is a column but a colour code,
@@ -307,18 +324,7 @@ std::size_t BodyCursor::steps(std::size_t most, long row) {
 }
 
 std::size_t count_line_feeds(std::span<const std::uint8_t> body) {
-  const std::uint8_t* p = body.data();
-  const std::size_t n = body.size();
-  std::size_t i = 0, count = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))));
-  }
-#endif
-  for (; i < n; ++i) count += p[i] == '\n';
-  return count;
+  return count_of(body.data(), body.size(), '\n');
 }
 
 namespace {
