@@ -218,24 +218,24 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
       text.flush();  // what is shown is what was rendered
       if (long_step_stopped()) return false;
     }
-    // A run of glyphs is written as it stands, a step each, up to the next check.
+    // A run of the bytes written as they stand (glyphs, line feeds, tabs,
+    // and to the console NUL and backspace) goes at once, a step each, up to
+    // the next check; its line feeds are counted.
     const auto at = static_cast<std::size_t>(pos);
     const bool line_end = bytes[at] == kCR || (at + 1 < bytes.size() && bytes[at + 1] == kLF);
-    // Into the window its line feeds go with the glyphs, and are counted.
     const bool window_text = mode == RENDER_WINDOW;
-    const bool starts_run = !line_end && (kGlyphBytes[bytes[at]] || (window_text && bytes[at] == kLF));
-    const std::size_t run = !starts_run ? 0
-                            : window_text ? text_run(bytes, at, checks.left() + 1)
-                                          : glyph_run(bytes, at, checks.left() + 1);
+    const std::size_t run = line_end      ? 0
+                            : window_text ? window_run(bytes, at, checks.left() + 1)
+                                          : console_run(bytes, at, checks.left() + 1);
     if (run > 0) {
       const std::uint8_t* const p = bytes.data() + at;
       if (window_text) {
         text.put(p, run);
-        line_count += static_cast<int>(count_line_feeds(std::span<const std::uint8_t>(p, run)));
       } else {
         // The console writes a run as it writes each of its bytes.
         pc::console::write(std::string_view(reinterpret_cast<const char*>(p), run));
       }
+      line_count += static_cast<int>(count_line_feeds(std::span<const std::uint8_t>(p, run)));
       checks.pass(run - 1);
       pos += static_cast<std::int64_t>(run);
       continue;

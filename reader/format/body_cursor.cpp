@@ -127,16 +127,22 @@ void BodyCursor::step() {
 
 namespace {
 
-constexpr std::array<bool, 256> kGlyphOrLineFeed = [] {
+// What a run takes: glyphs; with them the window's text (line feeds and
+// tabs); or the console's (NUL and backspace as well).
+enum class Run { glyphs, window, console };
+
+template <Run kRun>
+constexpr std::array<bool, 256> kInRun = [] {
   std::array<bool, 256> t = kGlyphBytes;
-  t['\n'] = true;
+  if (kRun != Run::glyphs) t['\n'] = t['\t'] = true;
+  if (kRun == Run::console) t[0] = t[8] = true;
   return t;
 }();
 
 // Sixteen bytes at a time where the byte after them is in the body too: one
-// test a block rather than a few a byte. With line feeds, a line feed
-// (but one before another) counts as well.
-template <bool kWithLineFeeds>
+// test a block rather than a few a byte. No byte right before a line feed
+// is in a run.
+template <Run kRun>
 std::size_t run_of(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
   const std::uint8_t* const start = body.data() + from;
   const std::uint8_t* const end = body.data() + body.size();
@@ -147,24 +153,32 @@ std::size_t run_of(std::span<const std::uint8_t> body, std::size_t from, std::si
   // Blocks whose following byte can be read: up to one before the end.
   const std::uint8_t* const blocks_end = stop < end ? stop : end - 1;
   const __m128i three = _mm_set1_epi8(3), nine = _mm_set1_epi8(9), one = _mm_set1_epi8(1),
-                lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+                two = _mm_set1_epi8(2), bs = _mm_set1_epi8(8), lf = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r');
   for (; p + 16 <= blocks_end; p += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    // 0 to 3, backspace and tab, LF, CR, and the byte before an LF.
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, three), x);
-    const __m128i bs_tab = _mm_cmpeq_epi8(_mm_or_si128(x, one), nine);
-    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x1, lf));
-    if constexpr (!kWithLineFeeds) ends = _mm_or_si128(ends, _mm_cmpeq_epi8(x, lf));
-    const __m128i other = _mm_or_si128(_mm_or_si128(low, bs_tab), ends);
+    // CR and the byte before an LF; 1 to 3 (and more, below).
+    __m128i other = _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x1, lf));
+    const __m128i less_one = _mm_sub_epi8(x, one);
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(_mm_min_epu8(less_one, two), less_one));
+    if constexpr (kRun == Run::glyphs) {
+      // NUL, backspace and tab, LF.
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(_mm_min_epu8(x, three), x));
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(_mm_or_si128(x, one), nine));
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(x, lf));
+    } else if constexpr (kRun == Run::window) {
+      // NUL and backspace.
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(x, _mm_setzero_si128()));
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(x, bs));
+    }
     if (const int bits = _mm_movemask_epi8(other)) {
       return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
     }
   }
 #endif
-  const std::array<bool, 256>& in_run = kWithLineFeeds ? kGlyphOrLineFeed : kGlyphBytes;
   for (; p != stop; ++p) {
-    if (!in_run[*p] || (p + 1 != end && p[1] == '\n')) break;
+    if (!kInRun<kRun>[*p] || (p + 1 != end && p[1] == '\n')) break;
   }
   return static_cast<std::size_t>(p - start);
 }
@@ -172,11 +186,15 @@ std::size_t run_of(std::span<const std::uint8_t> body, std::size_t from, std::si
 }  // namespace
 
 std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
-  return run_of<false>(body, from, most);
+  return run_of<Run::glyphs>(body, from, most);
 }
 
-std::size_t text_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
-  return run_of<true>(body, from, most);
+std::size_t window_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+  return run_of<Run::window>(body, from, most);
+}
+
+std::size_t console_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+  return run_of<Run::console>(body, from, most);
 }
 
 namespace {

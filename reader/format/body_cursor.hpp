@@ -50,9 +50,11 @@ inline bool is_text(BodyByte b) {
 // that draws anything else or nothing.
 std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
 
-// The same with line feeds: the bytes the message window writes as they
-// stand, glyphs and line feeds, none of them right before a line feed.
-std::size_t text_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
+// The same for the bytes the message window writes as they stand: glyphs,
+// line feeds and tabs, none of them right before a line feed.
+std::size_t window_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
+// And for those the console gets as they stand: NUL and backspace as well.
+std::size_t console_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
 
 // The line feeds of a body.
 std::size_t count_line_feeds(std::span<const std::uint8_t> body);
