@@ -144,11 +144,12 @@ constexpr std::array<bool, 256> kInRun = [] {
 // is in a run.
 template <Run kRun>
 std::size_t run_of(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+  // A byte that starts no run is told at once.
+  if (from >= body.size() || most == 0 || !kInRun<kRun>[body[from]]) return 0;
   const std::uint8_t* const start = body.data() + from;
   const std::uint8_t* const end = body.data() + body.size();
   const std::uint8_t* const stop = most < body.size() - from ? start + most : end;
   const std::uint8_t* p = start;
-  if (p == stop) return 0;
 #if defined(__SSE2__)
   // Blocks whose following byte can be read: up to one before the end.
   const std::uint8_t* const blocks_end = stop < end ? stop : end - 1;
