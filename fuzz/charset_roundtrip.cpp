@@ -11,29 +11,37 @@
 
 namespace {
 
-// s with every run of CRs right before an LF left out.
+// s with every run of CRs right before an LF left out. The bytes between
+// are appended a run at a time.
 std::string without_crs_before_lf(std::string_view s) {
   std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r') {
-      const std::size_t end = s.find_first_not_of('\r', i);
-      if (end != std::string_view::npos && s[end] == '\n') {
-        i = end - 1;
-        continue;
-      }
+  out.reserve(s.size());
+  std::size_t run = 0;  // start of the bytes not yet appended
+  for (std::size_t i = s.find('\r'); i != std::string_view::npos; i = s.find('\r', i)) {
+    const std::size_t end = s.find_first_not_of('\r', i);
+    if (end == std::string_view::npos) break;
+    if (s[end] == '\n') {
+      out.append(s, run, i - run);
+      run = end;
     }
-    out += s[i];
+    i = end;
   }
+  out.append(s, run);
   return out;
 }
 
 // s with every LF as CR LF and no other CR before it.
 std::string one_cr_before_each_lf(std::string_view s) {
+  const std::string plain = without_crs_before_lf(s);
   std::string out;
-  for (const char c : without_crs_before_lf(s)) {
-    if (c == '\n') out += '\r';
-    out += c;
+  out.reserve(plain.size() + plain.size() / 8);
+  std::size_t run = 0;
+  for (std::size_t i = plain.find('\n'); i != std::string::npos; i = plain.find('\n', i + 1)) {
+    out.append(plain, run, i - run);
+    out += '\r';
+    run = i;
   }
+  out.append(plain, run);
   return out;
 }
 

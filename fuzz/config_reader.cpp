@@ -57,12 +57,13 @@ std::string_view text_of(const char* option) { return {option, std::strlen(optio
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxFileBytes) return 0;
   const fuzz::FreshPc pc;
-  fuzz::write_scratch_file("quillpak.cfg", std::span(data, size));
-  // The same two paths every run, joined once.
-  static const std::string path = (fuzz::scratch_dir() / "quillpak.cfg").string();
+  // The file read is only ever written here: kept from run to run and given
+  // each input in place. The one written back is made afresh every run.
+  static fuzz::KeptFile file("quillpak.cfg");
+  file.hold(std::span(data, size));
   static const std::string again_path = (fuzz::scratch_dir() / "again.cfg").string();
   Options read = preset();
-  read_config(path.c_str(), read);
+  read_config(file.path().c_str(), read);
   const char* texts[] = {read.packet_dir.data(), read.editor_cmd.data(), read.delete_after.data()};
   for (const char* option : texts) check_option(option);
 

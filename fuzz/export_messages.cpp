@@ -75,15 +75,13 @@ int run_export(const std::string& path, ExportFormat format, const std::string*&
 
 // Messages of an mbox export: the From_ lines where a message starts (the
 // first line, and after the blank line that ends a message); any other
-// "From " at a line's start would be a text line left unquoted.
+// "From " at a line's start would be a text line left unquoted. A line
+// starts the text or follows an LF.
 std::size_t from_lines(std::string_view mbox) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; at < mbox.size();) {
-    const std::size_t nl = mbox.find('\n', at);
-    const std::string_view line = mbox.substr(at, nl == std::string_view::npos ? nl : nl - at);
-    if (line.starts_with("From ")) ++n;
-    if (nl == std::string_view::npos) break;
-    at = nl + 1;
+  std::size_t n = mbox.starts_with("From ") ? 1 : 0;
+  for (std::size_t at = mbox.find("\nFrom "); at != std::string_view::npos;
+       at = mbox.find("\nFrom ", at + 1)) {
+    ++n;
   }
   return n;
 }

@@ -55,10 +55,12 @@ void add(pc::HeadlessPresenter& script, const Step (&table)[N], std::uint8_t byt
 }  // namespace
 
 void script_reader_keys(pc::HeadlessPresenter& script, std::span<const std::uint8_t> bytes) {
+  script.reserve(bytes.size());
   for (std::uint8_t b : bytes) add(script, kReaderSteps, b);
 }
 
 void script_typed_keys(pc::HeadlessPresenter& script, std::span<const std::uint8_t> bytes) {
+  script.reserve(bytes.size());
   for (std::uint8_t b : bytes) {
     if (b < 0x80) {
       const std::uint16_t code = kb::code_for_ascii(b);

@@ -60,11 +60,12 @@ struct Window {
   std::int64_t pos;
 };
 
-Window rendered(const msg_header& h, std::span<const std::uint8_t> body, int rows, ScrolledOff how) {
+// Into `got`, whose cells keep their room from run to run.
+void rendered(const msg_header& h, std::span<const std::uint8_t> body, int rows, ScrolledOff how, Window& got) {
   const int w = wn_createw(rows, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
   if (w == NO_WINDOW || !wn_valid(w)) std::abort();
   wn_openw(w);
-  Window got{};
+  got.lines = 0;
   reader_state.body_pos = static_cast<std::int64_t>(body_parts(body).text_start);
   render_body(w, h, RENDER_WINDOW, body, got.lines, how);
   const wn_tile* t = wn_table[w]->tiles[0];
@@ -74,17 +75,17 @@ Window rendered(const msg_header& h, std::span<const std::uint8_t> body, int row
   got.pos = reader_state.body_pos;
   wn_closew(w);
   wn_delw(w);
-  return got;
 }
 
 // Into a window that keeps half the body's rows: the rows that scroll off
 // are stepped over, and the window ends as writing every byte leaves it.
 void render_both_ways(const msg_header& h, std::span<const std::uint8_t> body) {
   BodyCursor end(body, body_parts(body).text_start);
-  while (!end.at_end()) end.step();
+  end.to_end();
   const auto rows = static_cast<int>(end.row() / 2 + 1);
-  const Window skipped = rendered(h, body, rows, ScrolledOff::skipped);
-  const Window written = rendered(h, body, rows, ScrolledOff::written);
+  static Window skipped, written;
+  rendered(h, body, rows, ScrolledOff::skipped, skipped);
+  rendered(h, body, rows, ScrolledOff::written, written);
   // A cell is its character and attribute, nothing else (two bytes).
   if (std::memcmp(skipped.cells.data(), written.cells.data(), skipped.cells.size() * sizeof(vs_cell)) != 0) std::abort();
   if (skipped.col != written.col || skipped.row != written.row) std::abort();

@@ -176,8 +176,8 @@ KeptFile::KeptFile(const std::string& name) : path_((scratch_dir() / name).strin
 
 KeptFile::~KeptFile() { ::close(fd_); }
 
-// The new bytes over the old, then the rest cut off (when the last run's
-// were longer: else the file already ends where the new bytes do).
+// The new bytes over the old, then the rest cut off (when there is any:
+// only the harness writes the file, so it knows its length).
 void KeptFile::hold(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

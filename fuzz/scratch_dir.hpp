@@ -68,7 +68,7 @@ class KeptFile {
  private:
   std::string path_;
   int fd_ = -1;
-  std::size_t size_ = 0;  // the file's length now
+  std::size_t size_ = 0;  // the file's length (made empty)
 };
 
 }  // namespace fuzz

@@ -23,16 +23,18 @@ namespace {
 constexpr std::size_t kMaxNeedle = 32;
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
+// Each field searched with the one needle made ready (what find_text makes
+// afresh for each).
 std::optional<SearchHit> in_message(const msg_header& h, std::span<const std::uint8_t> body,
-                                    std::span<const std::uint8_t> needle) {
+                                    const TextMatcher& needle) {
   const std::span<const std::uint8_t> title(reinterpret_cast<const std::uint8_t*>(h.title),
                                             strnlen(h.title, kTitleField));
-  if (auto t = find_text(title, needle)) return SearchHit{0, {}, SearchField::title, t->begin, t->end};
+  if (auto t = needle.find(title)) return SearchHit{0, {}, SearchField::title, t->begin, t->end};
   const BodyParts parts = body_parts(body);
-  if (auto s = find_text(body.first(parts.sender_end), needle)) {
+  if (auto s = needle.find(body.first(parts.sender_end))) {
     return SearchHit{0, {}, SearchField::sender, s->begin, s->end};
   }
-  if (auto b = find_text(body.subspan(parts.text_start), needle)) {
+  if (auto b = needle.find(body.subspan(parts.text_start))) {
     return SearchHit{0, {}, SearchField::body, b->begin + parts.text_start, b->end + parts.text_start};
   }
   return std::nullopt;
@@ -42,6 +44,7 @@ std::optional<SearchHit> in_message(const msg_header& h, std::span<const std::ui
 // headers, and the first hit from header `from_index` on.
 std::optional<SearchHit> walk(pc::File& file, std::size_t from_index, std::span<const std::uint8_t> needle,
                               std::vector<std::int64_t>& headers, SubPlace& at_from) {
+  const TextMatcher matcher(needle);
   char current_sub[80] = " ";
   std::int64_t sub_start = 0;
   file.seek(0);
@@ -61,7 +64,7 @@ std::optional<SearchHit> walk(pc::File& file, std::size_t from_index, std::span<
     const long got = file.read(body);
     body.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     if (k < from_index) continue;
-    if (auto hit = in_message(h, body, needle)) {
+    if (auto hit = in_message(h, body, matcher)) {
       hit->header = at;
       hit->sub = {sub_start, current_sub};
       return hit;
@@ -78,8 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (in.size() < 2 + n || in.size() - 2 - n > kMaxFileBytes) return 0;
   const std::span<const std::uint8_t> needle = in.subspan(1, n);
   const std::size_t from_index = in[1 + n];
-  fuzz::write_scratch_file("search.msg", in.subspan(2 + n));
-  auto file = pc::File::open((fuzz::scratch_dir() / "search.msg").string(), pc::File::Mode::Read);
+  // The file only the harness writes, given each input in place, and opened
+  // once: the walk and every search seek before they read.
+  static fuzz::KeptFile kept("search.msg");
+  kept.hold(in.subspan(2 + n));
+  static std::optional<pc::File> file = pc::File::open(kept.path(), pc::File::Mode::Read);
   if (!file) std::abort();
 
   std::vector<std::int64_t> headers;

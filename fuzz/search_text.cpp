@@ -7,6 +7,8 @@
 // Input: one byte of needle length (up to 32), the needle, then the body.
 #include <locale.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cwctype>
@@ -30,11 +32,19 @@ locale_t utf8() {
   return l;
 }
 
-// The same letter: the same byte, or two glyphs with one lower case.
+// The same letter: the same byte, or two glyphs with one lower case. Each
+// glyph's lower case is looked up once, for all runs.
 bool same_letter(std::uint8_t a, std::uint8_t b) {
+  static const std::array<wint_t, 256> lower = [] {
+    std::array<wint_t, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      t[i] = towlower_l(static_cast<wint_t>(pc::cp437_to_unicode(static_cast<std::uint8_t>(i))), utf8());
+    }
+    return t;
+  }();
   const auto ga = static_cast<wint_t>(pc::cp437_to_unicode(a));
   const auto gb = static_cast<wint_t>(pc::cp437_to_unicode(b));
-  return a == b || (ga != gb && towlower_l(ga, utf8()) == towlower_l(gb, utf8()));
+  return a == b || (ga != gb && lower[a] == lower[b]);
 }
 
 // Offsets of the bytes the window writes, walked as rendering does: a line
@@ -42,6 +52,7 @@ bool same_letter(std::uint8_t a, std::uint8_t b) {
 // nothing.
 std::vector<std::size_t> text_offsets(std::span<const std::uint8_t> b) {
   std::vector<std::size_t> out;
+  out.reserve(b.size());
   for (std::size_t i = 0; i < b.size(); ++i) {
     const std::uint8_t c = b[i];
     if (c == '\r' || (i + 1 < b.size() && b[i + 1] == '\n')) continue;
@@ -65,18 +76,29 @@ std::optional<TextMatch> reference(std::span<const std::uint8_t> hay, std::span<
   return std::nullopt;
 }
 
-// The candidates of body[begin, end) as each kernel finds them, against
-// the byte-by-byte test.
-void check_kernels(const TextMatcher& m, std::span<const std::uint8_t> body, std::size_t begin, std::size_t end) {
-  std::vector<std::size_t> want;
-  for (std::size_t j = begin; j < end; ++j) {
-    if (m.candidate(body, j)) want.push_back(j);
+// The byte-by-byte test at every offset of the body.
+std::vector<std::size_t> candidates(const TextMatcher& m, std::span<const std::uint8_t> body) {
+  std::vector<std::size_t> out;
+  for (std::size_t j = 0; j < body.size(); ++j) {
+    if (m.candidate(body, j)) out.push_back(j);
   }
+  return out;
+}
+
+// The candidates of body[begin, end) as each kernel finds them, against
+// the byte-by-byte test (`all`, candidates(m, body): the test looks at the
+// body, not at the range).
+void check_kernels(const TextMatcher& m, std::span<const std::uint8_t> body, std::size_t begin,
+                   std::size_t end, std::span<const std::size_t> all) {
+  const auto first = std::lower_bound(all.begin(), all.end(), begin);
+  const std::span<const std::size_t> want(first, std::lower_bound(first, all.end(), end));
+  std::vector<std::size_t> got;
+  got.reserve(want.size());
   for (const ScanKernel k : {ScanKernel::widest, ScanKernel::sse2, ScanKernel::bytes}) {
     CandidateScan scan(m, body, begin, end, k);
-    std::vector<std::size_t> got;
+    got.clear();
     for (std::size_t j = scan.next(); j < end; j = scan.next()) got.push_back(j);
-    if (got != want) std::abort();
+    if (!std::ranges::equal(got, want)) std::abort();
   }
 }
 
@@ -97,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const BodyParts parts = body_parts(body);
   if (parts.sender_end > body.size() || parts.text_start > body.size()) std::abort();
-  check_kernels(matcher, body, 0, body.size());
-  check_kernels(matcher, body, parts.text_start, body.size());
+  const std::vector<std::size_t> all = candidates(matcher, body);
+  check_kernels(matcher, body, 0, body.size(), all);
+  check_kernels(matcher, body, parts.text_start, body.size(), all);
   // A part searched within the whole, as the file search does it.
   const auto text = body.subspan(parts.text_start);
   std::optional<TextMatch> in_part;

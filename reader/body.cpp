@@ -2,6 +2,7 @@
 #include "reader/body.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -75,11 +76,22 @@ void write_byte(WindowText& text, int mode, std::uint8_t c) {
   }
 }
 
-void write_space(WindowText& text, int mode) {
-  if (mode == RENDER_WINDOW) {
-    text.put(' ');
-  } else {
-    pc::console::put(' ');
+// n spaces, as n writes of one (a line of colour codes can ask for more
+// than a row of them).
+void write_spaces(WindowText& text, int mode, int n) {
+  static constexpr std::array<char, 64> kSpaces = [] {
+    std::array<char, 64> a{};
+    a.fill(' ');
+    return a;
+  }();
+  for (auto left = static_cast<std::size_t>(std::max(n, 0)); left > 0;) {
+    const std::size_t k = std::min(left, kSpaces.size());
+    if (mode == RENDER_WINDOW) {
+      text.put(reinterpret_cast<const std::uint8_t*>(kSpaces.data()), k);
+    } else {
+      pc::console::write(std::string_view(kSpaces.data(), k));
+    }
+    left -= k;
   }
 }
 
@@ -200,23 +212,30 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
     if (!skip_rows(window, bytes, checks, line_count)) return false;
   }
   WindowText text(window);
+  CentringMarks centring;
   while (pos >= 0 && pos < b.size()) {
     if (checks.due()) {
       text.flush();  // what is shown is what was rendered
       if (long_step_stopped()) return false;
     }
-    // A run of glyphs is written as it stands, a step each, up to the next check.
+    // A run of the bytes written as they stand (glyphs, line feeds, tabs,
+    // and to the console NUL and backspace) goes at once, a step each, up to
+    // the next check; its line feeds are counted.
     const auto at = static_cast<std::size_t>(pos);
     const bool line_end = bytes[at] == kCR || (at + 1 < bytes.size() && bytes[at + 1] == kLF);
-    const std::size_t run = kGlyphBytes[bytes[at]] && !line_end ? glyph_run(bytes, at, checks.left() + 1) : 0;
+    const bool window_text = mode == RENDER_WINDOW;
+    const std::size_t run = line_end      ? 0
+                            : window_text ? window_run(bytes, at, checks.left() + 1)
+                                          : console_run(bytes, at, checks.left() + 1);
     if (run > 0) {
       const std::uint8_t* const p = bytes.data() + at;
-      if (mode == RENDER_WINDOW) {
+      if (window_text) {
         text.put(p, run);
       } else {
         // The console writes a run as it writes each of its bytes.
         pc::console::write(std::string_view(reinterpret_cast<const char*>(p), run));
       }
+      line_count += static_cast<int>(count_line_feeds(std::span<const std::uint8_t>(p, run)));
       checks.pass(run - 1);
       pos += static_cast<std::int64_t>(run);
       continue;
@@ -232,7 +251,7 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
           ++pos;
           break;
         case kCentre:
-          for (int n = centring_spaces(b, pos); n > 0; --n) write_space(text, mode);
+          write_spaces(text, mode, centring.spaces(bytes, static_cast<std::size_t>(pos)));
           break;
         case kLF:
           write_byte(text, mode, c);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -151,7 +152,12 @@ std::optional<Source> open_source(const std::string& packet, Report& report) {
     return std::nullopt;
   }
   Source src;
-  if (const auto stamp = pc::dos::file_stamp(packet)) src.date = date_of(*stamp);
+  // The stamp of the file just looked at; a DOS name (a backslash in it)
+  // is looked up the way file_stamp reads it.
+  const bool dos_name = packet.find('\\') != std::string::npos;
+  if (const auto stamp = dos_name ? pc::dos::file_stamp(packet) : pc::dos::file_stamp(st)) {
+    src.date = date_of(*stamp);
+  }
   if (is_message_file_name(packet)) {
     src.message_file = packet;
     return src;
@@ -367,7 +373,8 @@ int export_packet(const std::string& packet, ExportFormat format, const std::str
     const std::size_t end = walk.wait_for_step(batch);
     if (end <= first) return false;
     text.reserve(walk.at(end - 1) - walk.at(first) + (end - first) * kHeadRoom);
-    MessageTexts texts;
+    // A thread's texts keep their room from one batch, and export, to the next.
+    thread_local MessageTexts texts;
     MboxWriter mbox(src->date);
     for (std::size_t k = first; k < end; ++k) {
       const MessageRecord msg = message_at(bytes, walk.at(k));
@@ -382,7 +389,8 @@ int export_packet(const std::string& packet, ExportFormat format, const std::str
   };
   const unsigned workers =
       one_batch ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
-  in_order(workers, 2 * std::size_t{workers}, convert,
+  // By reference: the function holds no copy of convert (one made on the heap).
+  in_order(workers, 2 * std::size_t{workers}, std::ref(convert),
            [&](std::string& text) { sink.write(text); });
   if (const auto why = walk.torn()) report.error(*why);
   sink.finish(report);

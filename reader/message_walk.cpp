@@ -2,6 +2,8 @@
 #include "reader/message_walk.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "reader/format/packet_names.hpp"
 #include "reader/format/plain_text.hpp"
@@ -23,10 +25,29 @@ void ask_ahead(std::span<const std::uint8_t> file, std::size_t& asked, std::size
 
 std::string torn_message(const MessageRecord& m, std::size_t number) {
   const msg_header& h = m.header;
-  return std::string(kMessageFile) + " ends inside message " + std::to_string(number) + " (" +
-         field_text(h.sub_name) + " " + std::to_string(h.msg_number) + "/" +
-         std::to_string(h.msg_count) + "): " + std::to_string(m.body.size()) + " of " +
-         std::to_string(h.body_length) + " bytes of its text";
+  // Made in one string with room for it all.
+  const std::string sub = field_text(h.sub_name);
+  std::string why;
+  why.reserve(sizeof kMessageFile + sub.size() + 128);
+  const auto put = [&](auto v) {
+    std::array<char, 24> digits;
+    why.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr);
+  };
+  why += kMessageFile;
+  why += " ends inside message ";
+  put(number);
+  why += " (";
+  why += sub;
+  why += ' ';
+  put(h.msg_number);
+  why += '/';
+  put(h.msg_count);
+  why += "): ";
+  put(m.body.size());
+  why += " of ";
+  put(h.body_length);
+  why += " bytes of its text";
+  return why;
 }
 
 }  // namespace
@@ -80,14 +101,19 @@ void MessageWalk::release(std::size_t k) {
 }
 
 void MessageWalk::walk() {
-  std::size_t found = 0, step_end = step_;
-  torn_ = walk_messages(file_, [&](std::size_t at) {
-    at_[found++] = at;
-    if (found == step_end) {
-      release(found / step_ - 1);
-      step_end += step_;
+  // The callback refers to this and one local: small enough for the
+  // function to hold in place.
+  struct Count {
+    std::size_t found, step_end;
+  } count{0, step_};
+  torn_ = walk_messages(file_, [this, &count](std::size_t at) {
+    at_[count.found++] = at;
+    if (count.found == count.step_end) {
+      release(count.found / step_ - 1);
+      count.step_end += step_;
     }
   });
+  const std::size_t found = count.found;
   found_ = found;
   ended_.store(1, std::memory_order_release);
   ended_.notify_all();

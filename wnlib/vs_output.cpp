@@ -71,9 +71,12 @@ void put_run(int w, int t, int col, int row, std::uint8_t attr, const char* char
   const int sx = rec->x + b + (col - tile->viewcol);
   const int sy = rec->y + tile->top + b + e + (row - tile->viewrow);
   // The active window's cells show where they are in view, which is a
-  // stretch of a row: with both ends in view the whole run shows.
-  if (w == wn_active && vs_inview(w, t, col, row) && vs_inview(w, t, col + n - 1, row)) {
-    wn_putrun(cells, v_target, sx, sy, n);
+  // stretch of a row: the run's cells in it go in one run, the rest nowhere.
+  if (w == wn_active) {
+    int first, end;
+    if (!vs_viewcols(w, t, row, first, end)) return;
+    const int from = std::max(col, first), to = std::min(col + n, end);
+    if (from < to) wn_putrun(cells + (from - col), v_target, sx + (from - col), sy, to - from);
     return;
   }
   for (int i = 0; i < n;) {

@@ -161,6 +161,11 @@ void wn_putrun(const vs_cell* src, vs_cell* target, int col, int row, int count)
   for (int i = 0; i < count; ++i) wn_putcells(src + i, target, col + i, row, 1);
 }
 
+bool wn_rowsrun(int col, int row, int cols) {
+  return memory_path() && (wn_frozen > 0 || v_snow == 0 || v_snowchunk <= 0) && col == 1 &&
+         cols == v_cols && row >= 1;
+}
+
 int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count) {
   if (count <= 0) return 0;
   if (memory_path()) {

@@ -38,6 +38,10 @@ void wn_defrost(int x1, int y1, int x2, int y2) {
   x2 = std::min(x2, v_cols);
   y2 = std::min(y2, v_rows);
   if (x1 > x2) return;
+  if (y1 <= y2 && wn_rowsrun(x1, y1, x2 - x1 + 1)) {
+    wn_putcells(wn_compbuf + wn_cellindex(x1, y1, v_cols), v_screen, x1, y1, (y2 - y1 + 1) * v_cols);
+    return;
+  }
   for (int r = y1; r <= y2; ++r) {
     const vs_cell* from = wn_compbuf + wn_cellindex(x1, r, v_cols);
     wn_putcells(from, v_screen, x1, r, x2 - x1 + 1);
@@ -125,6 +129,11 @@ void wn_takeunder() {
   // What cannot be read back (the ANSI method) stays blank, as the
   // background of that method is.
   wn_fillcells(save->cells, count, {0, 0x0F});
+  if (save->rows > 0 && wn_rowsrun(save->x, save->y, save->cols)) {
+    wn_getcells(v_target, save->x, save->y, save->cells, static_cast<int>(count));
+    wn_saveunder = save;
+    return;
+  }
   for (int i = 0; i < save->rows; ++i) {
     wn_getcells(v_target, save->x, save->y + i, save->cells + wn_area(i, save->cols), save->cols);
   }
@@ -134,6 +143,11 @@ void wn_takeunder() {
 void wn_putunder() {
   if (!wn_saveunder) return;
   const wn_saverec* save = wn_saveunder;
+  if (save->rows > 0 && wn_rowsrun(save->x, save->y, save->cols)) {
+    wn_putcells(save->cells, v_target, save->x, save->y, static_cast<int>(wn_area(save->rows, save->cols)));
+    free_saveunder();
+    return;
+  }
   for (int i = 0; i < save->rows; ++i) {
     wn_putcells(save->cells + wn_area(i, save->cols), v_target, save->x, save->y + i, save->cols);
   }

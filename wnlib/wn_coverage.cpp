@@ -40,14 +40,21 @@ wn_rect wn_framerect(int w) {
   return {r->x, r->y, r->x + r->width + 1, r->y + r->height + 1};
 }
 
-int vs_inview(int w, int t, int col, int row) {
+bool vs_viewcols(int w, int t, int row, int& first, int& end) {
   const wn_record* r = wn_table[w];
   const wn_tile* tile = r->tiles[t];
-  if (tile->closed) return 0;
+  if (tile->closed) return false;
   const int b = frame_offset(r);
   const int f = (b == 0 && t == r->firsttile) ? 1 : 0;
-  return col >= tile->viewcol && col < tile->viewcol + r->width + 2 * (1 - b) &&
-         row >= tile->viewrow && row < tile->viewrow + tile->height + (1 - b) + f;
+  if (row < tile->viewrow || row >= tile->viewrow + tile->height + (1 - b) + f) return false;
+  first = tile->viewcol;
+  end = tile->viewcol + r->width + 2 * (1 - b);
+  return true;
+}
+
+int vs_inview(int w, int t, int col, int row) {
+  int first, end;
+  return vs_viewcols(w, t, row, first, end) && col >= first && col < end;
 }
 
 int vs_cellstate(int w, int t, int col, int row) {

@@ -47,6 +47,10 @@ void vs_scrollup(wn_tile* tile, vs_cell blank);
 int wn_putcells(const vs_cell* src, vs_cell* target, int col, int row, int count);
 void wn_putrun(const vs_cell* src, vs_cell* target, int col, int row, int count);
 int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count);
+// True when rows of `cols` cells from (col, row) down, each put or got by
+// one call, go as one call of all their cells: whole screen rows into memory
+// without snow avoidance, which lie back to back.
+bool wn_rowsrun(int col, int row, int cols);
 
 // Composition and update (wn_compose.cpp).
 void wn_freeze();
@@ -67,6 +71,9 @@ int vs_putc(int w, int t, int col, int row, int fg, int bg, std::uint8_t ch);
 int vs_delrow(int w, int t, int x1, int y1, int x2, int y2, int count, int fg, int bg);
 int vs_locatecur(int w, int t, int col, int row);
 int vs_inview(int w, int t, int col, int row);
+// The columns of a virtual screen row in view, [first, end); false when no
+// cell of the row is.
+bool vs_viewcols(int w, int t, int row, int& first, int& end);
 int vs_cellstate(int w, int t, int col, int row);
 wn_rect wn_framerect(int w);
 int wn_covered(int w);

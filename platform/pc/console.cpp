@@ -446,9 +446,9 @@ void cputs(std::string_view bytes) {
 }
 
 bool kbhit() {
-  if (keyboard::pending_scan() || keyboard::has_key()) return true;
+  if (keyboard::byte_waiting()) return true;
   wait::poll();
-  return keyboard::pending_scan() || keyboard::has_key();
+  return keyboard::byte_waiting();
 }
 
 std::uint8_t getch() { return keyboard::read_byte(); }

@@ -122,6 +122,8 @@ std::optional<Stamp> file_stamp(int fd) {
   return stamp_of(st);
 }
 
+std::optional<Stamp> file_stamp(const struct stat& st) { return stamp_of(st); }
+
 std::optional<Stamp> file_stamp(const std::string& path) {
   struct stat st {};
   if (stat(native_path(path).c_str(), &st) != 0) return std::nullopt;

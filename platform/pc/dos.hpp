@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace pc::dos {
 
 // Does a file name match a DOS wild-card pattern (* and ?, any case)?
@@ -32,6 +34,8 @@ struct Stamp {
 };
 std::optional<Stamp> file_stamp(int fd);
 std::optional<Stamp> file_stamp(const std::string& path);
+// The stamp of a file whose status is at hand.
+std::optional<Stamp> file_stamp(const struct stat& st);
 
 // Native path for a DOS-style one: a backslash is a separator too.
 std::string native_path(std::string_view dos_path);

@@ -36,10 +36,16 @@ HeadlessPresenter& HeadlessPresenter::click(int col, int row) {
 }
 
 HeadlessPresenter& HeadlessPresenter::then(std::function<void()> check) {
-  Step s{Step::Check};
-  s.check = std::move(check);
-  steps_.push_back(std::move(s));
+  steps_.push_back({Step::Check});
+  checks_.push_back(std::move(check));
   return *this;
+}
+
+void HeadlessPresenter::clear() {
+  steps_.clear();
+  next_ = 0;
+  checks_.clear();
+  next_check_ = 0;
 }
 
 void HeadlessPresenter::present() { ++frames_; }
@@ -48,13 +54,24 @@ bool HeadlessPresenter::pump(int timeout_ms) {
   // Input comes only when the program waits, like a person who reads the
   // screen before typing.
   if (timeout_ms == 0) return false;
-  while (!steps_.empty()) {
-    Step s = std::move(steps_.front());
-    steps_.pop_front();
+  while (next_ < steps_.size()) {
+    const Step s = steps_[next_++];
+    // All delivered: the room is used again for the steps to come.
+    if (next_ == steps_.size()) {
+      steps_.clear();
+      next_ = 0;
+    }
     switch (s.kind) {
-      case Step::Check:
-        s.check();
+      case Step::Check: {
+        // Taken out first: the check may script more steps and checks.
+        const std::function<void()> check = std::move(checks_[next_check_++]);
+        if (next_check_ == checks_.size()) {
+          checks_.clear();
+          next_check_ = 0;
+        }
+        check();
         break;
+      }
       case Step::Key:
         keyboard::push(s.code);
         wait::waited();

@@ -2,10 +2,11 @@
 // script and are delivered when the program waits.
 #pragma once
 #include <cstdint>
-#include <deque>
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/pc/presenter.hpp"
 
@@ -27,9 +28,12 @@ class HeadlessPresenter : public Presenter {
   // Runs when the program next waits, before the next input step.
   HeadlessPresenter& then(std::function<void()> check);
 
-  bool exhausted() const { return steps_.empty(); }
-  std::size_t steps_left() const { return steps_.size(); }
-  void clear() { steps_.clear(); }
+  // Room for n more steps, so that a long script is laid down in one go.
+  void reserve(std::size_t n) { steps_.reserve(steps_.size() + n); }
+
+  bool exhausted() const { return next_ == steps_.size(); }
+  std::size_t steps_left() const { return steps_.size() - next_; }
+  void clear();
   int frames() const { return frames_; }
   long slept_ms() const { return slept_ms_; }
   int children() const { return children_; }
@@ -48,14 +52,18 @@ class HeadlessPresenter : public Presenter {
   void shutdown(bool show_console) override;
 
  private:
+  // A check step's code is its place in checks_, which are taken in order.
   struct Step {
-    enum Kind { Key, Mouse, Check } kind;
+    enum Kind : std::uint8_t { Key, Mouse, Check } kind;
     std::uint16_t code = 0;
     int col = 0, row = 0;
     std::uint16_t buttons = 0;
-    std::function<void()> check;
   };
-  std::deque<Step> steps_;
+  // Steps from next_ on are still to come; those before it were delivered.
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  std::vector<std::function<void()>> checks_;
+  std::size_t next_check_ = 0;
   int frames_ = 0;
   long slept_ms_ = 0;
   int children_ = 0;

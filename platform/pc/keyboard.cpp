@@ -48,7 +48,13 @@ std::uint16_t make(std::uint8_t scan, std::uint8_t ch) {
 
 }  // namespace
 
-void reset() { q() = Queue{}; }
+// Emptied in place: a new deque would allocate its first block again.
+void reset() {
+  Queue& k = q();
+  k.codes.clear();
+  k.scan_owed = false;
+  k.scan = 0;
+}
 
 void push(std::uint16_t code) {
   if (code != 0) q().codes.push_back(code);
@@ -71,6 +77,11 @@ std::optional<std::uint16_t> peek() {
 }
 
 bool pending_scan() { return q().scan_owed; }
+
+bool byte_waiting() {
+  const Queue& k = q();
+  return k.scan_owed || !k.codes.empty();
+}
 
 std::uint8_t read_byte() {
   Queue& k = q();

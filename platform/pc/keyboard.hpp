@@ -45,6 +45,8 @@ std::optional<std::uint16_t> peek();  // AH=01h: the next key, if any, left queu
 // extended key. pending_scan() tells whether a scan byte is still owed.
 bool pending_scan();
 std::uint8_t read_byte();
+// read_byte() would answer without waiting: pending_scan() || has_key().
+bool byte_waiting();
 
 // Shift-state word of the BIOS data area (0040:0017).
 std::uint16_t flags();

@@ -64,9 +64,13 @@ void block() {
 
 void sleep_ms(int ms) { presenter().sleep_ms(ms); }
 
+// The copy of the cells keeps its room for the next frame.
 void reset() {
   idle_polls = 0;
-  work = WorkClock{};
+  work.running = false;
+  work.since = {};
+  work.shown.clear();
+  work.ticks = 0;
 }
 
 void tick() {

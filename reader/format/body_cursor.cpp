@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,22 +23,72 @@ std::size_t line_end_from(std::span<const std::uint8_t> body, std::size_t from) 
   return first('\r', from, stop);
 }
 
-int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark) {
-  const std::uint8_t* const b = body.data();
-  const std::size_t stop = line_end_from(body, mark);
-  // Every byte of it is a column but a colour code, which takes one back.
-  long count = mark < stop ? static_cast<long>(stop - mark) : 0;
-  if (mark < stop) {
-    const std::uint8_t* const last = b + stop;
-    for (const std::uint8_t* p = b + mark;
-         (p = static_cast<const std::uint8_t*>(std::memchr(p, 3, static_cast<std::size_t>(last - p)))) != nullptr; ++p) {
-      count -= 2;
-    }
+namespace {
+
+// The bytes c of n from p: sixteen at a time, and the last few copied into
+// a block of their own, so that no byte is looked at alone.
+std::size_t count_of(const std::uint8_t* p, std::size_t n, std::uint8_t c) {
+  std::size_t count = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
+  const auto hits = [&](const std::uint8_t* block) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, wanted)));
+  };
+  for (; n >= 16; p += 16, n -= 16) count += static_cast<std::size_t>(__builtin_popcount(hits(p)));
+  if (n > 0) {
+    std::uint8_t last[16] = {};
+    std::memcpy(last, p, n);
+    count += static_cast<std::size_t>(__builtin_popcount(hits(last) & ((1u << n) - 1)));
   }
+#else
+  for (const std::uint8_t* const end = p + n; p != end; ++p) count += *p == c;
+#endif
+  return count;
+}
+
+// The colour code bytes in [from, to).
+std::size_t colours_in(const std::uint8_t* from, const std::uint8_t* to) {
+  return from < to ? count_of(from, static_cast<std::size_t>(to - from), 3) : 0;
+}
+
+// Every byte from the mark to the line's end is a column but a colour code,
+// which takes one back.
+int spaces_for(std::size_t mark, std::size_t stop, std::size_t colours) {
+  const long count = mark < stop ? static_cast<long>(stop - mark) - 2 * static_cast<long>(colours) : 0;
   return count >= kWindowColumns ? 0 : static_cast<int>((kWindowColumns - count) / 2);
 }
 
+}  // namespace
+
+int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark) {
+  const std::size_t stop = line_end_from(body, mark);
+  return spaces_for(mark, stop, mark < stop ? colours_in(body.data() + mark, body.data() + stop) : 0);
+}
+
+// A later mark before the line's end has the same line end: no CR lies
+// between, and the first line feed after it is the same one.
+int CentringMarks::spaces(std::span<const std::uint8_t> body, std::size_t mark) {
+  const std::uint8_t* const b = body.data();
+  if (mark_ <= mark && mark < stop_) {
+    colours_ -= colours_in(b + mark_, b + mark);
+  } else {
+    stop_ = line_end_from(body, mark);
+    colours_ = mark < stop_ ? colours_in(b + mark, b + stop_) : 0;
+  }
+  mark_ = mark;
+  return spaces_for(mark, stop_, colours_);
+}
+
+// Inside the columns the cells wrap as a run of glyphs does; a cursor
+// outside them goes a cell at a time.
 void BodyCursor::advance(int cells) {
+  if (cells > 0 && col_ >= 1 && col_ <= kWindowColumns) {
+    const long at = col_ - 1 + static_cast<long>(cells);
+    row_ += at / kWindowColumns;
+    col_ = static_cast<int>(at % kWindowColumns) + 1;
+    return;
+  }
   for (; cells > 0; --cells) {
     if (++col_ > kWindowColumns) {
       col_ = 1;
@@ -46,82 +97,222 @@ void BodyCursor::advance(int cells) {
   }
 }
 
+// To the next column that is a multiple of ten, from the last one to the
+// next row's first; a cursor outside the columns goes a cell at a time.
+void BodyCursor::tab() {
+  if (col_ >= 1 && col_ < kWindowColumns) {
+    col_ = (col_ / 10 + 1) * 10;
+    return;
+  }
+  do advance(1);
+  while (col_ % 10 != 0 && col_ != 1);
+}
+
 void BodyCursor::step() {
   if (at_end()) return;
   switch (body_byte(body_, at_)) {
     case BodyByte::colour: ++at_; break;  // and its digit, below
-    case BodyByte::centre: advance(centring_spaces(body_, at_)); break;
+    case BodyByte::centre: advance(marks_.spaces(body_, at_)); break;
     case BodyByte::line_feed:
       ++row_;
       col_ = 1;
       ++line_feeds_;
       break;
-    case BodyByte::tab:
-      do advance(1);
-      while (col_ % 10 != 0 && col_ != 1);
-      break;
+    case BodyByte::tab: tab(); break;
     case BodyByte::glyph: advance(1); break;
     case BodyByte::hidden: break;
   }
   ++at_;
 }
 
+namespace {
+
+// What a run takes: glyphs; with them the window's text (line feeds and
+// tabs); or the console's (NUL and backspace as well).
+enum class Run { glyphs, window, console };
+
+template <Run kRun>
+constexpr std::array<bool, 256> kInRun = [] {
+  std::array<bool, 256> t = kGlyphBytes;
+  if (kRun != Run::glyphs) t['\n'] = t['\t'] = true;
+  if (kRun == Run::console) t[0] = t[8] = true;
+  return t;
+}();
+
 // Sixteen bytes at a time where the byte after them is in the body too: one
-// test a block rather than a few a byte.
-std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+// test a block rather than a few a byte. No byte right before a line feed
+// is in a run.
+template <Run kRun>
+std::size_t run_of(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+  // A byte that starts no run is told at once.
+  if (from >= body.size() || most == 0 || !kInRun<kRun>[body[from]]) return 0;
   const std::uint8_t* const start = body.data() + from;
   const std::uint8_t* const end = body.data() + body.size();
   const std::uint8_t* const stop = most < body.size() - from ? start + most : end;
   const std::uint8_t* p = start;
-  if (p == stop) return 0;
 #if defined(__SSE2__)
   // Blocks whose following byte can be read: up to one before the end.
   const std::uint8_t* const blocks_end = stop < end ? stop : end - 1;
   const __m128i three = _mm_set1_epi8(3), nine = _mm_set1_epi8(9), one = _mm_set1_epi8(1),
-                lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+                two = _mm_set1_epi8(2), bs = _mm_set1_epi8(8), lf = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r');
   for (; p + 16 <= blocks_end; p += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    // 0 to 3, backspace and tab, LF, CR, and the byte before an LF.
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, three), x);
-    const __m128i bs_tab = _mm_cmpeq_epi8(_mm_or_si128(x, one), nine);
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
-                                      _mm_cmpeq_epi8(x1, lf));
-    const __m128i other = _mm_or_si128(_mm_or_si128(low, bs_tab), ends);
+    // CR and the byte before an LF; 1 to 3 (and more, below).
+    __m128i other = _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x1, lf));
+    const __m128i less_one = _mm_sub_epi8(x, one);
+    other = _mm_or_si128(other, _mm_cmpeq_epi8(_mm_min_epu8(less_one, two), less_one));
+    if constexpr (kRun == Run::glyphs) {
+      // NUL, backspace and tab, LF.
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(_mm_min_epu8(x, three), x));
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(_mm_or_si128(x, one), nine));
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(x, lf));
+    } else if constexpr (kRun == Run::window) {
+      // NUL and backspace.
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(x, _mm_setzero_si128()));
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(x, bs));
+    }
     if (const int bits = _mm_movemask_epi8(other)) {
       return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
     }
   }
 #endif
   for (; p != stop; ++p) {
-    if (!kGlyphBytes[*p] || (p + 1 != end && p[1] == '\n')) break;
+    if (!kInRun<kRun>[*p] || (p + 1 != end && p[1] == '\n')) break;
   }
   return static_cast<std::size_t>(p - start);
 }
 
+}  // namespace
+
+std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+  return run_of<Run::glyphs>(body, from, most);
+}
+
+std::size_t window_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+  return run_of<Run::window>(body, from, most);
+}
+
+std::size_t console_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+  return run_of<Run::console>(body, from, most);
+}
+
+namespace {
+
+// The kinds of bytes to_end tells apart but glyphs.
+constexpr std::array<bool, 256> byte_set(std::initializer_list<int> bytes) {
+  std::array<bool, 256> t{};
+  for (const int c : bytes) t[static_cast<std::size_t>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kLineFeed = byte_set({'\n'});
+// NUL, 1, backspace, CR: hidden, a byte each.
+constexpr std::array<bool, 256> kStill = byte_set({0, 1, 8, '\r'});
+constexpr std::array<bool, 256> kColourByte = byte_set({3});
+constexpr std::array<bool, 256> kTab = byte_set({'\t'});
+
+}  // namespace
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time, where the byte after them is in the body too,
+// up to the first colour code, tab or centring mark, which is taken next:
+// glyphs, line feeds and hidden bytes move the cursor by counts. Between
+// two line feeds of a block lie at most 14 glyphs, which cannot wrap. A
+// cursor left of the columns goes by single steps. Where the blocks stopped.
+const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::uint8_t* end) {
+  const __m128i one = _mm_set1_epi8(1), bs = _mm_set1_epi8(8), cr = _mm_set1_epi8('\r'),
+                lf = _mm_set1_epi8('\n'), centre = _mm_set1_epi8(2), colour = _mm_set1_epi8(3),
+                tabs = _mm_set1_epi8('\t');
+  while (end - p > 16 && col_ >= 1) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i before_lf = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), lf);
+    const __m128i still = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, one), x), _mm_cmpeq_epi8(x, bs)),
+                                       _mm_cmpeq_epi8(x, cr));
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, centre), _mm_cmpeq_epi8(x, colour)),
+                                         _mm_cmpeq_epi8(x, tabs));
+    const __m128i feed = _mm_cmpeq_epi8(x, lf);
+    const auto hidden = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(before_lf, still)));
+    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special)) & ~hidden;
+    const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(feed)) & ~hidden;
+    const unsigned taken = specials ? static_cast<unsigned>(__builtin_ctz(specials)) : 16;
+    const unsigned in = (1u << taken) - 1;
+    const unsigned glyphs = ~(hidden | specials | feeds) & in;
+    const unsigned lfs = feeds & in;
+    if (lfs == 0) {
+      const long cells = col_ - 1 + __builtin_popcount(glyphs);
+      row_ += cells / kWindowColumns;
+      col_ = static_cast<int>(cells % kWindowColumns) + 1;
+    } else {
+      const unsigned first = static_cast<unsigned>(__builtin_ctz(lfs));
+      const unsigned last = 31 - static_cast<unsigned>(__builtin_clz(lfs));
+      const long cells = col_ - 1 + __builtin_popcount(glyphs & ((1u << first) - 1));
+      row_ += cells / kWindowColumns + __builtin_popcount(lfs);
+      line_feeds_ += __builtin_popcount(lfs);
+      col_ = 1 + __builtin_popcount(glyphs >> last >> 1);
+    }
+    p += taken;
+    if (taken == 16) continue;
+    // The colour code, tab or centring mark that stopped the block, which no
+    // line feed follows.
+    if (p[0] == 3) {
+      p += 2;  // and its digit
+    } else if (p[0] == '\t') {
+      tab();
+      ++p;
+    } else {
+      advance(marks_.spaces(body_, static_cast<std::size_t>(p - body_.data())));
+      ++p;
+    }
+  }
+  return p;
+}
+#endif
+
 void BodyCursor::to_end() {
-  const std::uint8_t* b = body_.data();
+  const std::uint8_t* const b = body_.data();
   const std::size_t n = body_.size();
-  while (at_ < n) {
-    const std::uint8_t c = b[at_];
-    if (at_ + 1 < n && b[at_ + 1] == '\n') {  // before a line feed: hidden
-      ++at_;
-    } else if (c == '\n') {
+  if (at_ >= n) return;
+  const std::uint8_t* const end = b + n;
+  const std::uint8_t* p = b + at_;
+  while (p != end) {
+#if defined(__SSE2__)
+    p = blocks_to_end(p, end);
+    if (p == end) break;
+#endif
+    const std::uint8_t* const next = p + 1;
+    const std::uint8_t c = *p;
+    if (next != end && kLineFeed[*next]) {  // before a line feed: hidden
+      p = next;
+    } else if (kLineFeed[c]) {
       ++row_;
       col_ = 1;
       ++line_feeds_;
-      ++at_;
+      p = next;
     } else if (kGlyphBytes[c]) {
       // Each glyph is a cell; the cursor wraps after column 80.
-      const std::size_t run = glyph_run(body_, at_, n - at_);
+      const std::size_t run = glyph_run(body_, static_cast<std::size_t>(p - b), static_cast<std::size_t>(end - p));
       const long cells = col_ - 1 + static_cast<long>(run);
       row_ += cells / kWindowColumns;
       col_ = static_cast<int>(cells % kWindowColumns) + 1;
-      at_ += run;
-    } else {
-      step();
+      p += run;
+    } else if (kStill[c]) {
+      p = next;
+    } else if (kColourByte[c]) {  // and its digit, which may lie past the end
+      if (next == end) {
+        at_ = n + 1;
+        return;
+      }
+      p = next + 1;
+    } else if (kTab[c]) {
+      tab();
+      p = next;
+    } else {  // a centring mark
+      advance(marks_.spaces(body_, static_cast<std::size_t>(p - b)));
+      p = next;
     }
   }
+  at_ = n;
 }
 
 std::size_t BodyCursor::steps(std::size_t most, long row) {
@@ -152,18 +343,7 @@ std::size_t BodyCursor::steps(std::size_t most, long row) {
 }
 
 std::size_t count_line_feeds(std::span<const std::uint8_t> body) {
-  const std::uint8_t* p = body.data();
-  const std::size_t n = body.size();
-  std::size_t i = 0, count = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))));
-  }
-#endif
-  for (; i < n; ++i) count += p[i] == '\n';
-  return count;
+  return count_of(body.data(), body.size(), '\n');
 }
 
 namespace {

@@ -50,6 +50,12 @@ inline bool is_text(BodyByte b) {
 // that draws anything else or nothing.
 std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
 
+// The same for the bytes the message window writes as they stand: glyphs,
+// line feeds and tabs, none of them right before a line feed.
+std::size_t window_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
+// And for those the console gets as they stand: NUL and backspace as well.
+std::size_t console_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
+
 // The line feeds of a body.
 std::size_t count_line_feeds(std::span<const std::uint8_t> body);
 
@@ -60,6 +66,19 @@ std::size_t line_end_from(std::span<const std::uint8_t> body, std::size_t from);
 // Spaces a centring mark at `mark` writes: half of what the rest of its line
 // leaves of 80 columns, a colour code and its digit counting nothing.
 int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark);
+
+// centring_spaces() for the marks of one body, in order: a mark on the line
+// of the one before takes that line's end and colour codes from it, so that
+// a line of many marks is read once, not once a mark.
+class CentringMarks {
+ public:
+  int spaces(std::span<const std::uint8_t> body, std::size_t mark);
+
+ private:
+  std::size_t mark_ = 0;     // the last mark
+  std::size_t stop_ = 0;     // where its line ends (line_end_from)
+  std::size_t colours_ = 0;  // colour code bytes from it to there
+};
 
 // The window's cursor over a body from byte `from`, row and column from 1
 // (or from where the window's cursor stands): line feeds, an eager wrap
@@ -90,8 +109,11 @@ class BodyCursor {
 
  private:
   void advance(int cells);
+  void tab();
+  const std::uint8_t* blocks_to_end(const std::uint8_t* p, const std::uint8_t* end);
 
   std::span<const std::uint8_t> body_;
+  CentringMarks marks_;
   std::size_t at_;
   long row_ = 1;
   int col_ = 1;

@@ -17,6 +17,10 @@
 
 #include "platform/pc/cp437.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kCR = '\r', kLF = '\n';
@@ -140,19 +144,6 @@ std::optional<std::pair<char32_t, std::size_t>> decode_at(std::string_view s, st
 
 }  // namespace
 
-namespace {
-
-// True when none of the eight bytes of w is a glyph byte (none is 0x7F or
-// above, 0x14 or 0x15); false may also mean "look closer".
-bool no_glyph_in(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  const std::uint64_t house_or_above = ((w + kOnes) | w) & kHigh;
-  const std::uint64_t v = (w ^ (kOnes * kPilcrowByte)) & (kOnes * 0xFE);
-  const std::uint64_t pilcrow_or_section = (v - kOnes) & ~v & kHigh;
-  return (house_or_above | pilcrow_or_section) == 0;
-}
-
-}  // namespace
 
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
@@ -161,44 +152,99 @@ std::string cp437_to_utf8(std::string_view cp437) {
   return out;
 }
 
-void append_cp437_as_utf8(std::string& out, std::string_view cp437) {
-  // Runs of bytes that stay as they are go in whole (most text is ASCII),
-  // eight bytes looked at together where they can be; from a glyph on, the
-  // bytes are converted in a buffer until eight in a row need nothing.
-  const std::size_t n = cp437.size();
-  const auto plain_word_at = [&](std::size_t i) {
-    std::uint64_t w = 0;
-    if (n - i < sizeof w) return false;
-    std::memcpy(&w, cp437.data() + i, sizeof w);
-    return no_glyph_in(w);
-  };
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < n;) {
-    if (plain_word_at(i)) {
-      i += sizeof(std::uint64_t);
-      continue;
-    }
-    if (!glyph_byte(static_cast<std::uint8_t>(cp437[i]))) {
-      ++i;
-      continue;
-    }
-    out.append(cp437, run, i - run);
-    std::array<char, 256> buf;  // a glyph takes three bytes at the most
-    std::size_t k = 0;
-    for (; i < n && k + 3 <= buf.size() && !plain_word_at(i); ++i) {
-      const auto b = static_cast<std::uint8_t>(cp437[i]);
-      if (glyph_byte(b)) {
-        const std::string_view g = pc::cp437_utf8(b);
-        std::memcpy(buf.data() + k, g.data(), g.size());
-        k += g.size();
+namespace {
+
+// Each byte as UTF-8: itself, or its glyph (three bytes at the most); four
+// bytes are copied, the size says how many count.
+struct Utf8Of {
+  std::array<char, 4> bytes;
+  std::uint8_t size;
+};
+
+const std::array<Utf8Of, 256>& utf8_of_bytes() {
+  static const std::array<Utf8Of, 256> table = [] {
+    std::array<Utf8Of, 256> t{};
+    for (std::size_t b = 0; b < t.size(); ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      if (glyph_byte(byte)) {
+        const std::string_view g = pc::cp437_utf8(byte);
+        g.copy(t[b].bytes.data(), g.size());
+        t[b].size = static_cast<std::uint8_t>(g.size());
       } else {
-        buf[k++] = static_cast<char>(b);
+        t[b].bytes[0] = static_cast<char>(byte);
+        t[b].size = 1;
       }
     }
-    out.append(buf.data(), k);
-    run = i;
+    return t;
+  }();
+  return table;
+}
+
+constexpr std::size_t kBlock = 16;
+
+// Bit k set when byte k of the block is a glyph byte.
+unsigned glyph_bits(const std::uint8_t* block) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  const __m128i house_or_above = _mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8(0x7F)), x);
+  const __m128i pilcrow_or_section =
+      _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(1)), _mm_set1_epi8(kSectionByte));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(house_or_above, pilcrow_or_section)));
+#else
+  unsigned bits = 0;
+  for (std::size_t k = 0; k < kBlock; ++k) bits |= unsigned{glyph_byte(block[k])} << k;
+  return bits;
+#endif
+}
+
+}  // namespace
+
+void append_cp437_as_utf8(std::string& out, std::string_view cp437) {
+  // Sixteen bytes at a time: a block without a glyph stays as it is and
+  // goes in with the run it is part of (most text is ASCII); a block with
+  // one goes through the table into a buffer, whole.
+  const auto* s = reinterpret_cast<const std::uint8_t*>(cp437.data());
+  const std::size_t n = cp437.size();
+  const std::array<Utf8Of, 256>& utf8 = utf8_of_bytes();
+  // What is written is out, then buf, then the run from `run` to i.
+  std::array<char, 4 * kBlock * 3 + 4> buf;
+  std::size_t k = 0, run = 0, i = 0;
+  // A block through the table, less the bytes of its last `pad` (NULs).
+  const auto convert = [&](const std::uint8_t* block, std::size_t pad) {
+    if (run < i) {
+      out.append(buf.data(), k);
+      k = 0;
+      out.append(cp437.data() + run, i - run);
+    }
+    for (std::size_t j = 0; j < kBlock; ++j) {
+      const Utf8Of& g = utf8[block[j]];
+      std::memcpy(buf.data() + k, g.bytes.data(), g.bytes.size());
+      k += g.size;
+    }
+    k -= pad;
+    if (k > buf.size() - kBlock * 3 - 4) {
+      out.append(buf.data(), k);
+      k = 0;
+    }
+  };
+  for (; n - i >= kBlock; i += kBlock) {
+    if (glyph_bits(s + i) == 0) continue;
+    convert(s + i, 0);
+    run = i + kBlock;
   }
-  out.append(cp437, run, n - run);
+  if (const std::size_t left = n - i; left > 0) {
+    // The last bytes in a block of their own, NULs after them (each one
+    // byte of UTF-8, taken off again).
+    std::array<std::uint8_t, kBlock> last{};
+    std::memcpy(last.data(), s + i, left);
+    if (glyph_bits(last.data()) != 0) {
+      convert(last.data(), kBlock - left);
+      run = n;
+    }
+    i = n;
+  }
+  out.append(buf.data(), k);
+  out.append(cp437.data() + run, n - run);
 }
 
 std::optional<std::pair<char32_t, std::size_t>> utf8_code_point_at(std::string_view text,
@@ -218,21 +264,75 @@ std::optional<std::u32string> utf8_code_points(std::string_view text) {
   return out;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+__m128i bytes_at_least(__m128i x, std::uint8_t c) {
+  return _mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8(static_cast<char>(c))), x);
+}
+__m128i bytes_at_most(__m128i x, std::uint8_t c) {
+  return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(c))), x);
+}
+__m128i bytes_equal(__m128i x, std::uint8_t c) {
+  return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c)));
+}
+
+// The bytes of a block that break UTF-8, given the block before it: a byte
+// that is never in it, a continuation byte where none is due or another
+// byte where one is, and a second byte that makes an overlong form, a
+// surrogate or a code point past U+10FFFF.
+__m128i utf8_errors(__m128i x, __m128i before) {
+  // The byte one, two and three places back.
+  const __m128i back1 = _mm_or_si128(_mm_slli_si128(x, 1), _mm_srli_si128(before, 15));
+  const __m128i back2 = _mm_or_si128(_mm_slli_si128(x, 2), _mm_srli_si128(before, 14));
+  const __m128i back3 = _mm_or_si128(_mm_slli_si128(x, 3), _mm_srli_si128(before, 13));
+  const __m128i never = _mm_or_si128(bytes_at_least(x, 0xF5),
+                                     _mm_and_si128(bytes_at_least(x, 0xC0), bytes_at_most(x, 0xC1)));
+  const __m128i continuation = _mm_and_si128(bytes_at_least(x, 0x80), bytes_at_most(x, 0xBF));
+  const __m128i due = _mm_or_si128(_mm_or_si128(bytes_at_least(back1, 0xC0), bytes_at_least(back2, 0xE0)),
+                                   bytes_at_least(back3, 0xF0));
+  const __m128i second =
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(bytes_equal(back1, 0xE0), bytes_at_most(x, 0x9F)),
+                                _mm_and_si128(bytes_equal(back1, 0xED), bytes_at_least(x, 0xA0))),
+                   _mm_or_si128(_mm_and_si128(bytes_equal(back1, 0xF0), bytes_at_most(x, 0x8F)),
+                                _mm_and_si128(bytes_equal(back1, 0xF4), bytes_at_least(x, 0x90))));
+  return _mm_or_si128(_mm_or_si128(never, _mm_xor_si128(continuation, due)), second);
+}
+
+}  // namespace
+#endif
+
 bool is_utf8(std::string_view text) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each block with the three bytes before it;
+  // the last bytes in a block of their own with NULs after them, and a
+  // block of NULs after all (a NUL is a whole code point, and no byte a
+  // sequence cut short waits for).
+  const std::size_t n = text.size();
+  __m128i before = _mm_setzero_si128(), errors = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; n - i >= 16; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    errors = _mm_or_si128(errors, utf8_errors(x, before));
+    before = x;
+  }
+  if (const std::size_t left = n - i; left > 0) {
+    std::array<char, 16> last{};
+    std::memcpy(last.data(), text.data() + i, left);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last.data()));
+    errors = _mm_or_si128(errors, utf8_errors(x, before));
+    before = x;
+  }
+  errors = _mm_or_si128(errors, utf8_errors(_mm_setzero_si128(), before));
+  return _mm_movemask_epi8(errors) == 0;
+#else
   for (std::size_t i = 0; i < text.size();) {
-    // Eight ASCII bytes at a time: each is a whole code point.
-    std::uint64_t w;
-    while (text.size() - i >= sizeof w) {
-      std::memcpy(&w, text.data() + i, sizeof w);
-      if (w & 0x8080808080808080u) break;
-      i += sizeof w;
-    }
-    if (i == text.size()) break;
     const auto next = decode_at(text, i);
     if (!next) return false;
     i = next->second;
   }
   return true;
+#endif
 }
 
 std::string utf8_to_cp437(std::string_view text) {

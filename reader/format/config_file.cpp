@@ -4,35 +4,62 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <initializer_list>
 
 namespace {
 
 constexpr std::size_t kLineMax = kOptionSize - 1;  // characters of one line
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
+// How many bytes from p on, of at most n, come before the first CR, LF or
+// Ctrl-Z.
+std::size_t plain_run(const std::uint8_t* p, std::size_t n) {
+  for (const int stop : {int{'\r'}, int{'\n'}, int{kCtrlZ}}) {
+    if (const void* hit = std::memchr(p, stop, n)) {
+      n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - p);
+    }
+  }
+  return n;
+}
+
 // Bytes of a file as a text-mode stream: CR bytes are dropped and Ctrl-Z
-// ends it.
+// ends it. The file is read a buffer at a time, when another byte is
+// wanted.
 class TextReader {
  public:
   explicit TextReader(pc::File& file) : file_(file) {}
 
-  std::optional<std::uint8_t> next() {
-    for (;;) {
-      if (ended_) return std::nullopt;
+  // Up to room bytes of the stream into to, up to and including an LF: how
+  // many. Fewer than room only at an LF or where the stream ends.
+  std::size_t take_line(char* to, std::size_t room) {
+    std::size_t count = 0;
+    while (count < room && !ended_) {
       if (at_ == got_) {
         const long n = file_.read(buf_);
         if (n <= 0) {
           ended_ = true;
-          continue;
+          break;
         }
         got_ = static_cast<std::size_t>(n);
         at_ = 0;
       }
+      // The bytes before the next CR, LF or Ctrl-Z go as they are.
+      const std::uint8_t* from = buf_.data() + at_;
+      const std::size_t span = std::min(got_ - at_, room - count);
+      const std::size_t run = plain_run(from, span);
+      std::memcpy(to + count, from, run);
+      count += run;
+      at_ += run;
+      if (run == span) continue;
       const std::uint8_t c = buf_[at_++];
-      if (c == kCtrlZ) ended_ = true;
-      else if (c != '\r') return c;
+      if (c == kCtrlZ) {
+        ended_ = true;
+      } else if (c == '\n') {
+        to[count++] = '\n';
+        break;
+      }  // else a CR, dropped
     }
+    return count;
   }
 
  private:
@@ -45,13 +72,7 @@ class TextReader {
 // One line up to and including its LF, at most 79 characters; at the end
 // of the file the option keeps what it held.
 void read_line(TextReader& in, OptionText option) {
-  std::size_t count = 0;
-  while (count < kLineMax) {
-    const std::optional<std::uint8_t> c = in.next();
-    if (!c) break;
-    option[count++] = static_cast<char>(*c);
-    if (*c == '\n') break;
-  }
+  const std::size_t count = in.take_line(option.data(), kLineMax);
   if (count > 0) option[count] = '\0';
 }
 

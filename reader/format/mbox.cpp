@@ -170,10 +170,15 @@ void append_quoted(std::string& out, std::string_view text) {
 // text is not UTF-8, for its ASCII bytes and a U+FFFD for each other byte.
 template <class F>
 void for_each_code_point(std::string_view text, F f) {
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii && is_utf8(text)) {
+  // ASCII is UTF-8 whose code points are its bytes.
+  if (is_utf8(text)) {
     for (std::size_t i = 0; i < text.size();) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b < 0x80) {
+        if (!f(char32_t{b})) return;
+        ++i;
+        continue;
+      }
       const auto [cp, next] = *utf8_code_point_at(text, i);
       if (!f(cp)) return;
       i = next;
@@ -186,9 +191,9 @@ void for_each_code_point(std::string_view text, F f) {
   }
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool ascii_alnum(char32_t cp) {
+constexpr bool ascii_alnum(char32_t cp) {
   return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9');
 }
 
@@ -201,11 +206,19 @@ void append_sender_address(std::string& out, std::string_view sender_utf8) {
   std::array<char, kMaxLocalPart + 8> local;  // a dot and a character's letters past the cut
   std::size_t n = 0;
   bool gap = false;
+  // An ASCII character's letter in lower case, or NUL.
+  static constexpr auto kAsciiLetters = [] {
+    std::array<char, 0x80> t{};
+    for (char32_t cp = 0; cp < t.size(); ++cp) {
+      if (ascii_alnum(cp)) t[cp] = lower(static_cast<char>(cp));
+    }
+    return t;
+  }();
   for_each_code_point(sender_utf8, [&](char32_t cp) {
-    const char ascii = static_cast<char>(cp);
-    const std::string_view letters = cp >= 0x80        ? latin_base(cp)
-                                     : ascii_alnum(cp) ? std::string_view(&ascii, 1)
-                                                       : std::string_view();
+    const std::string_view letters =
+        cp >= 0x80 ? latin_base(cp)
+        : kAsciiLetters[cp] ? std::string_view(&kAsciiLetters[cp], 1)
+                            : std::string_view();
     if (letters.empty()) {
       gap = true;
       return true;

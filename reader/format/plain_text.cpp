@@ -9,6 +9,10 @@
 #include "reader/format/body_markup.hpp"
 #include "reader/format/charset.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace markup;
 
 namespace {
@@ -20,43 +24,130 @@ char field_char(int c) {
   return c >= 0x20 ? static_cast<char>(c) : '\0';
 }
 
-// The end of a run of bytes from i that are all 0x20 and up: up to the
-// first byte below 0x20, or the end.
-std::size_t text_run_end(std::span<const std::uint8_t> bytes, std::size_t i) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+// Bit k set when byte k of the block is below 0x20.
+unsigned control_bits(const std::uint8_t* block) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x)));
+#else
+  unsigned bits = 0;
+  for (std::size_t k = 0; k < 16; ++k) bits |= unsigned{block[k] < 0x20} << k;
+  return bits;
+#endif
+}
+
+// The first byte from i where a header line stops or takes a colour code:
+// a CR, a colour code or a byte an LF follows; or the end.
+std::size_t line_stop(std::span<const std::uint8_t> bytes, std::size_t i) {
   const std::size_t n = bytes.size();
-  for (std::uint64_t w = 0; n - i >= sizeof w; i += sizeof w) {
-    std::memcpy(&w, bytes.data() + i, sizeof w);
-    if (((w - kOnes * 0x20) & ~w & kHigh) != 0) break;
+  // Bit k set when byte k of the block is such a byte, next_byte the block
+  // one byte on.
+  const auto stop_bits = [](const std::uint8_t* block, const std::uint8_t* next_block) {
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next_block));
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x, _mm_set1_epi8(kColour))),
+                     _mm_cmpeq_epi8(x1, _mm_set1_epi8(kLF)));
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+#else
+    unsigned bits = 0;
+    for (std::size_t k = 0; k < 16; ++k) {
+      bits |= unsigned{block[k] == kCR || block[k] == kColour || next_block[k] == kLF} << k;
+    }
+    return bits;
+#endif
+  };
+  // Blocks whose next byte lies in the bytes too; the last bytes in a block
+  // of their own with NULs after them, where nothing stops but the end.
+  for (; n - i >= 17; i += 16) {
+    if (const unsigned bits = stop_bits(bytes.data() + i, bytes.data() + i + 1)) {
+      return i + static_cast<std::size_t>(__builtin_ctz(bits));
+    }
   }
-  while (i < n && bytes[i] >= 0x20) ++i;
-  return i;
+  const std::size_t left = n - i;
+  std::array<std::uint8_t, 33> last{};
+  std::memcpy(last.data(), bytes.data() + i, left);
+  const unsigned bits = stop_bits(last.data(), last.data() + 1) | (~0u << left);
+  return i + static_cast<std::size_t>(__builtin_ctz(bits));
+}
+
+// Room after what out holds for n bytes and one block more, written
+// through `to` a block at a time; done() keeps what was written.
+class InPlace {
+ public:
+  static constexpr std::size_t kBlock = 16;
+  InPlace(std::string& out, std::size_t n) : out_(out) {
+    const std::size_t at = out.size();
+    out.resize(at + n + kBlock);
+    to = out.data() + at;
+  }
+  void done() { out_.resize(static_cast<std::size_t>(to - out_.data())); }
+
+  char* to;
+
+ private:
+  std::string& out_;
+};
+
+// field_text of bytes after what out holds: written in place sixteen bytes
+// at a time, the bytes of a block that are 0x20 and up in runs, a tab as a
+// blank, the other control bytes left out.
+void append_field_text(std::string& out, std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kBlock = InPlace::kBlock;
+  const std::size_t n = bytes.size();
+  InPlace written(out, n);
+  char*& to = written.to;
+  std::array<std::uint8_t, kBlock> last{};
+  for (std::size_t i = 0; i < n; i += kBlock) {
+    const std::uint8_t* block = bytes.data() + i;
+    const std::size_t size = std::min(kBlock, n - i);
+    if (size < kBlock) {
+      std::memcpy(last.data(), block, size);
+      block = last.data();
+    }
+    // The whole block is copied; the runs between control bytes are moved
+    // down over them.
+    std::memcpy(to, block, kBlock);
+    unsigned controls = control_bits(block) & ((1u << size) - 1);
+    if (controls == 0) {
+      to += size;
+      continue;
+    }
+    std::size_t from = 0;
+    char* put = to;
+    for (; controls != 0; controls &= controls - 1) {
+      const auto k = static_cast<std::size_t>(__builtin_ctz(controls));
+      std::memmove(put, to + from, k - from);
+      put += k - from;
+      if (block[k] == '\t') *put++ = ' ';
+      from = k + 1;
+    }
+    std::memmove(put, to + from, size - from);
+    to = put + (size - from);
+  }
+  written.done();
 }
 
 // One header line from `from`, as the header box prints it, through
 // field_text; the index of the byte that ends it (or past the body's end).
 std::size_t header_line(const BodyBytes& body, std::size_t from, std::string& shown) {
   shown.clear();
-  auto pos = static_cast<std::int64_t>(from);
-  while (pos < body.size()) {
-    // Bytes of 0x20 and up are neither markup nor CR, and no LF follows
-    // any of a run of them but its last: all but that one go in whole.
-    const auto run = static_cast<std::int64_t>(text_run_end(body.bytes, static_cast<std::size_t>(pos)));
-    if (run - pos >= 2) {
-      shown.append(reinterpret_cast<const char*>(body.bytes.data()) + pos,
-                   static_cast<std::size_t>(run - 1 - pos));
-      pos = run - 1;
-    }
-    if (body.line_end(pos)) break;
-    int c = body.at(pos);
-    if (c == kColour) {
-      pos += 2;
-      c = body.byte(pos);
-    }
-    if (const char f = field_char(c)) shown += f;
+  std::size_t pos = from;
+  const std::size_t n = body.bytes.size();
+  while (pos < n) {
+    // Up to a line's end or a colour code, every byte is text.
+    const std::size_t stop = line_stop(body.bytes, pos);
+    append_field_text(shown, body.bytes.subspan(pos, stop - pos));
+    pos = stop;
+    if (pos == n || body.line_end(static_cast<std::int64_t>(pos))) break;
+    // A colour code and its digit are left out, the byte after them is
+    // taken without being looked at.
+    pos += 2;
+    if (const char f = field_char(body.byte(static_cast<std::int64_t>(pos)))) shown += f;
     ++pos;
   }
-  return static_cast<std::size_t>(pos);
+  return pos;
 }
 
 // text into out in the charset: as it is, or as UTF-8.
@@ -69,63 +160,84 @@ void put_in_charset(std::string& out, std::string_view cp437, bool utf8) {
   }
 }
 
-// True when none of the eight bytes of w is below 14, the least byte that
-// is neither markup nor a line end; false may also mean "look closer".
-bool no_markup_in(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  return ((w - kOnes * 14) & ~w & kHigh) == 0;
-}
-
-// A run of bytes from i that window_text writes as they are: up to the
-// first that is markup or a line end, or the end.
-std::size_t plain_run_end(std::span<const std::uint8_t> bytes, std::size_t i) {
-  // Bytes that are not written themselves, or that make the byte before
-  // them a line end (LF).
-  static constexpr auto kSpecial = [] {
-    std::array<bool, 256> t{};
-    for (const std::uint8_t c : {kCR, kLF, kColour, kHidden, kCentre, std::uint8_t{0}, kBackspace}) {
-      t[c] = true;
-    }
-    return t;
-  }();
-  const std::size_t n = bytes.size();
-  for (;;) {
-    // Eight bytes at a time while none is below 14, then the next eight
-    // (or the last few) one by one.
-    for (std::uint64_t w = 0; n - i >= sizeof w; i += sizeof w) {
-      std::memcpy(&w, bytes.data() + i, sizeof w);
-      if (!no_markup_in(w)) break;
-    }
-    for (const std::size_t stop = std::min(n, i + sizeof(std::uint64_t)); i < stop; ++i) {
-      if (kSpecial[bytes[i]]) return i;
-    }
-    if (i == n) return n;
-  }
-}
-
-// window_text of bytes after what out holds.
+// window_text of bytes after what out holds, written in place sixteen
+// bytes at a time: a block is copied whole and the bytes not written are
+// taken out of it. Those are 0, 1, 2, backspace, CR, a byte an LF follows
+// (a line end), and a colour code with its digit (unless an LF follows the
+// code, which then ends a line).
 void append_window_text(std::string& out, std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kBlock = InPlace::kBlock;
   const std::size_t n = bytes.size();
-  const char* data = reinterpret_cast<const char*>(bytes.data());
-  for (std::size_t i = 0; i < n;) {
-    // A run of plain bytes goes in whole, less its last byte when an LF
-    // follows it (that byte ends a line).
-    const std::size_t end = plain_run_end(bytes, i);
-    const bool lf_next = end < n && bytes[end] == kLF;
-    out.append(data + i, end - i - (lf_next && end > i ? 1 : 0));
-    if (end == n) break;
-    // One special byte: a CR or a byte before an LF ends a line; a colour
-    // code takes its digit; the LF itself is written.
-    const std::uint8_t c = bytes[end];
-    const bool line_end = c == kCR || (end + 1 < n && bytes[end + 1] == kLF);
-    i = end + 1;
-    if (line_end) continue;
-    if (c == kColour) {
-      ++i;
-    } else if (c == kLF) {
-      out += static_cast<char>(c);
+  InPlace written(out, n);
+  char*& to = written.to;
+  // Bits of a block's bytes that are not written, and of those an LF follows.
+  const auto masks = [](const std::uint8_t* block, const std::uint8_t* next_block) {
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next_block));
+    const auto is = [&](std::uint8_t c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c))); };
+    const __m128i lf_after = _mm_cmpeq_epi8(x1, _mm_set1_epi8(kLF));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(kColour)), x);
+    const __m128i out_bits = _mm_or_si128(_mm_or_si128(low, lf_after), _mm_or_si128(is(kBackspace), is(kCR)));
+    return std::pair{static_cast<unsigned>(_mm_movemask_epi8(out_bits)),
+                     static_cast<unsigned>(_mm_movemask_epi8(lf_after))};
+#else
+    unsigned out_bits = 0, lf_after = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      const std::uint8_t c = block[k];
+      const bool lf = next_block[k] == kLF;
+      out_bits |= unsigned{c <= kColour || c == kBackspace || c == kCR || lf} << k;
+      lf_after |= unsigned{lf} << k;
     }
+    return std::pair{out_bits, lf_after};
+#endif
+  };
+  std::array<std::uint8_t, 2 * kBlock + 1> last{};
+  bool skip_first = false;  // a colour code's digit begins the block
+  for (std::size_t i = 0; i < n; i += kBlock) {
+    const std::uint8_t* block = bytes.data() + i;
+    const std::size_t size = std::min(kBlock, n - i);
+    if (n - i <= kBlock) {
+      std::memcpy(last.data(), block, size);
+      block = last.data();
+    }
+    std::memcpy(to, block, kBlock);
+    auto [taken_out, lf_after] = masks(block, block + 1);
+    taken_out &= (1u << size) - 1;
+    std::size_t from = 0;
+    if (skip_first) {
+      taken_out &= ~1u;
+      from = 1;
+      skip_first = false;
+    }
+    if (taken_out == 0 && from == 0) {
+      to += size;
+      continue;
+    }
+    char* put = to;
+    while (taken_out != 0) {
+      const auto k = static_cast<std::size_t>(__builtin_ctz(taken_out));
+      taken_out &= taken_out - 1;
+      std::memmove(put, to + from, k - from);
+      put += k - from;
+      from = k + 1;
+      if (block[k] == kColour && (lf_after >> k & 1u) == 0) {
+        // The digit too, here or at the start of the next block.
+        if (k + 1 < kBlock) {
+          taken_out &= ~(1u << (k + 1));
+          from = k + 2;
+        } else {
+          skip_first = true;
+        }
+      }
+    }
+    if (from < size) {
+      std::memmove(put, to + from, size - from);
+      put += size - from;
+    }
+    to = put;
   }
+  written.done();
 }
 
 // title_text of a title field after what out holds.

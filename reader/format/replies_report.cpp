@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -12,12 +13,30 @@
 
 namespace {
 
+// True when one of the eight bytes of w is a control byte (below 0x20, or
+// 0x7F).
+bool control_in(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
+  const std::uint64_t v = w ^ (kOnes * 0x7F);
+  const std::uint64_t del = (v - kOnes) & ~v & kHigh;
+  return (below_space | del) != 0;
+}
+
 // A record's text field as it can be printed, after what out holds:
 // control bytes in caret form, a title's final CR (the Enter that ended it)
 // left out.
 void append_carets(std::string& out, std::string_view field) {
   std::size_t run = 0;  // the bytes since the last control byte, appended as one
   for (std::size_t i = 0; i < field.size(); ++i) {
+    // Eight bytes at a time while none is a control byte.
+    std::uint64_t w;
+    while (field.size() - i >= sizeof w) {
+      std::memcpy(&w, field.data() + i, sizeof w);
+      if (control_in(w)) break;
+      i += sizeof w;
+    }
+    if (i == field.size()) break;
     const auto b = static_cast<unsigned char>(field[i]);
     if (b >= 0x20 && b != 0x7F) continue;
     out.append(field.data() + run, i - run);
@@ -61,6 +80,10 @@ std::string damage_of(const ResponseContents& c) {
 
 std::string describe_replies(const ResponseContents& contents, bool utf8) {
   std::string out;
+  // Room for a reply's labels, numbers and short fields, so that the text
+  // is not moved as it grows.
+  constexpr std::size_t kTypicalReply = 192;
+  out.reserve(contents.replies.size() * kTypicalReply + 64);
   int n = 0;
   // Each piece goes straight after the last: no line is built on its own.
   const auto line = [&](std::string_view label, std::string_view field, bool drop_final_cr) {

@@ -81,13 +81,18 @@ ResponseContents split_response(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> response_bytes(const ResponseContents& contents) {
   std::size_t total = contents.rest.size();
   for (const ResponseReply& r : contents.replies) total += r.record_bytes.size() + r.text.size();
-  std::vector<std::uint8_t> out;
-  out.reserve(total);
+  // Sized once, then each piece copied to its place.
+  std::vector<std::uint8_t> out(total);
+  std::uint8_t* at = out.data();
+  const auto put = [&at](const std::uint8_t* p, std::size_t n) {
+    if (n != 0) std::memcpy(at, p, n);
+    at += n;
+  };
   for (const ResponseReply& r : contents.replies) {
-    out.insert(out.end(), r.record_bytes.begin(), r.record_bytes.end());
-    out.insert(out.end(), r.text.begin(), r.text.end());
+    put(r.record_bytes.data(), r.record_bytes.size());
+    put(r.text.data(), r.text.size());
   }
-  out.insert(out.end(), contents.rest.begin(), contents.rest.end());
+  put(contents.rest.data(), contents.rest.size());
   return out;
 }
 

@@ -72,8 +72,8 @@ bool text_at(std::span<const std::uint8_t> hay, std::size_t i) {
 // How often a (folded) byte is met in mail text, per thousand bytes,
 // roughly: English letters, spaces, digits, punctuation.
 double frequency(std::uint8_t b) {
-  constexpr double kLetters[26] = {65, 12, 22, 34, 100, 18, 16, 49, 56, 1, 6, 32, 19,
-                                   54, 60, 15, 1,  48, 50, 72, 22, 8,  19, 1, 16, 1};
+  static constexpr double kLetters[26] = {65, 12, 22, 34, 100, 18, 16, 49, 56, 1, 6, 32, 19,
+                                          54, 60, 15, 1,  48, 50, 72, 22, 8,  19, 1, 16, 1};
   if (b >= 'a' && b <= 'z') return kLetters[b - 'a'];
   if (b == ' ') return 180;
   if (b == '\n') return 20;

@@ -188,6 +188,27 @@ TEST(Charset, CodePoints) {
   EXPECT_TRUE(is_utf8(std::string("nul \0 is fine", 13)));
 }
 
+// The check goes a block at a time: every sequence, whole or broken, at each
+// place around the blocks' edges and the text's end agrees with the decoder.
+TEST(Charset, Utf8CheckAtEveryPlace) {
+  const std::vector<std::string> pieces = {
+      "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xDF\xBF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF",
+      "\xED\x9F\xBF", "\xEE\x80\x80",                                      // whole
+      "\xC0\xAF", "\xC1\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80", "\xFF", "\x80", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC3\xA9\xA9",
+      "\xE2\x41\x82",                                                        // broken
+  };
+  for (const std::string& piece : pieces) {
+    const bool whole = utf8_code_points(piece).has_value();
+    for (std::size_t at = 0; at < 34; ++at) {
+      for (const std::size_t tail : {0, 1, 15, 16}) {
+        const std::string s = std::string(at, 'a') + piece + std::string(tail, 'b');
+        EXPECT_EQ(is_utf8(s), whole) << at << " " << tail << " " << s;
+      }
+    }
+  }
+}
+
 TEST(Charset, LatinBase) {
   EXPECT_EQ(latin_base(U'é'), "e");
   EXPECT_EQ(latin_base(U'ß'), "ss");

@@ -109,7 +109,7 @@ TEST(WindowText, WhatTheWindowWrites) {
   for (const Window& c : cases) EXPECT_EQ(window_text(span_of(c.in)), c.out) << c.in;
 }
 
-// The window goes over plain bytes eight at a time: a markup byte or a
+// The window goes over plain bytes a block at a time: a markup byte or a
 // line end at any place of a long run, and the low bytes that are neither.
 TEST(WindowText, MarkupAnywhereInALongRun) {
   for (std::size_t k = 0; k < 24; ++k) {
