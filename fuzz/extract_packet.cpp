@@ -1,6 +1,7 @@
 // Arbitrary bytes extracted as a packet, into a directory of their own that
 // already holds files of the user's, with the reader's protected names.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,21 +49,31 @@ constexpr UserFile kUserFiles[] = {
     {"notes.txt", "the user's own notes\n"},
 };
 
-// A read of one byte more than the longest text sees a file's end.
-constexpr std::size_t kMaxUserText = 64;
+// Each text is mapped, which takes a byte at least.
 static_assert([] {
   for (const UserFile& f : kUserFiles) {
-    if (f.text.size() > kMaxUserText) return false;
+    if (f.text.empty()) return false;
   }
   return true;
 }());
 
-bool is_user_file(const std::string& name) {
-  for (const UserFile& f : kUserFiles) {
-    if (name == f.name) return true;
+// The index of the user's file of that name, or -1.
+int user_file(const std::string& name) {
+  for (std::size_t i = 0; i < std::size(kUserFiles); ++i) {
+    if (name == kUserFiles[i].name) return static_cast<int>(i);
   }
-  return false;
+  return -1;
 }
+
+bool is_user_file(const std::string& name) { return user_file(name) >= 0; }
+
+// What the listing after a run saw of each of the user's files (not
+// following links), when it was there.
+struct Seen {
+  bool there = false;
+  struct stat st {};
+};
+using SeenUserFiles = Seen[std::size(kUserFiles)];
 
 [[noreturn]] void fail(const char* what) {
   std::perror(what);
@@ -109,13 +120,14 @@ class Destination {
   int fd() const { return fd_; }
 
   // The user's files hold their text (else abort), and are as made for the
-  // next run.
-  void check_and_renew() {
+  // next run. seen is what the listing saw of them; only names of the run's
+  // were removed since, which leaves a file with one link as it was.
+  void check_and_renew(const SeenUserFiles& seen) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail("out");
     bool remade = st.st_mode != mode_;
     for (std::size_t i = 0; i < std::size(kUserFiles); ++i) {
-      if (!check(i)) remade = true;
+      if (!check(i, seen[i])) remade = true;
     }
     if (remade) {
       unmake();
@@ -129,6 +141,7 @@ class Destination {
     dev_t dev = 0;
     ino_t ino = 0;
     mode_t mode = 0;
+    const char* bytes = nullptr;  // the file mapped shared: its bytes now
   };
 
   void make() {
@@ -142,6 +155,7 @@ class Destination {
 
   void unmake() {
     for (std::size_t i = 0; i < std::size(kUserFiles); ++i) {
+      ::munmap(const_cast<char*>(made_[i].bytes), kUserFiles[i].text.size());
       ::close(made_[i].fd);
       ::unlinkat(fd_, kUserFiles[i].name, 0);
     }
@@ -160,22 +174,23 @@ class Destination {
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) fail(f.name);
-    made_[i] = {fd, st.st_dev, st.st_ino, st.st_mode};
+    void* bytes = ::mmap(nullptr, f.text.size(), PROT_READ, MAP_SHARED, fd, 0);
+    if (bytes == MAP_FAILED) fail(f.name);
+    made_[i] = {fd, st.st_dev, st.st_ino, st.st_mode, static_cast<const char*>(bytes)};
   }
 
   // Whether the name is still the file made, unchanged; aborts when it does
   // not hold its text.
-  bool check(std::size_t i) const {
+  bool check(std::size_t i, const Seen& seen) const {
     const UserFile& f = kUserFiles[i];
     const Made& m = made_[i];
-    struct stat st {};
-    if (::fstatat(fd_, f.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+    const struct stat& st = seen.st;
+    if (seen.there && S_ISREG(st.st_mode) &&
         st.st_dev == m.dev && st.st_ino == m.ino && st.st_mode == m.mode && st.st_nlink == 1 &&
         st.st_size == static_cast<off_t>(f.text.size())) {
-      // The very file: its bytes read through the descriptor are the name's.
-      char buf[kMaxUserText + 1];
-      const ssize_t n = ::pread(m.fd, buf, sizeof buf, 0);
-      if (n < 0 || std::string_view(buf, static_cast<std::size_t>(n)) != f.text) std::abort();
+      // The very file, of the text's length: its bytes, seen through the
+      // shared mapping, are the name's.
+      if (std::string_view(m.bytes, f.text.size()) != f.text) std::abort();
       return true;
     }
     if (!holds(fd_, f.name, f.text)) std::abort();
@@ -194,16 +209,20 @@ bool lstat_regular(int dir_fd, const char* name, struct stat& st) {
 // Only regular files with plain names, directly in the destination, none
 // protected, and every one the result lists there (each name found was
 // looked at once: a listed name among them is a regular file there). The
-// names found there, sorted.
-std::vector<std::string> check_destination(int dest, const pc::extract::Result& r) {
+// names found there, sorted, in found, and what was seen of the user's files.
+void check_destination(int dest, const pc::extract::Result& r, std::vector<std::string>& found,
+                       SeenUserFiles& seen) {
   const pc::extract::Options& options = reader_options();
   std::uintmax_t bytes = 0;
   std::size_t files = 0;
-  std::vector<std::string> found = fuzz::names_from_start(dest);
+  fuzz::names_from_start(dest, found);
   for (const std::string& name : found) {
     struct stat st {};
     if (!lstat_regular(dest, name.c_str(), st)) std::abort();
-    if (is_user_file(name)) continue;
+    if (const int user = user_file(name); user >= 0) {
+      seen[user] = {true, st};
+      continue;
+    }
     if (!pc::extract::protected_refusal(name, options.protected_names).empty()) std::abort();
     bytes += static_cast<std::uintmax_t>(st.st_size);
     ++files;
@@ -220,14 +239,15 @@ std::vector<std::string> check_destination(int dest, const pc::extract::Result& 
   }
   if (r.ok && (r.files.empty() || !r.reason.empty())) std::abort();
   if (!r.ok && r.reason.empty()) std::abort();
-  return found;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxPacketBytes) return 0;
-  const fuzz::FreshPc pc;
+  // The scratch directory is as the last run left it, which that run checked
+  // to hold only the packet and the destination (below).
+  const fuzz::FreshPc pc(false, fuzz::ScratchStart::as_left_checked);
   const Scratch& s = scratch();
   static fuzz::KeptFile packet("packet.qz1");
   packet.hold(std::span(data, size));
@@ -235,9 +255,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int dest = destination.fd();
   const pc::extract::Result r =
       pc::extract::packet(packet.path(), s.dest, small_limits(), reader_options());
-  const std::vector<std::string> found = check_destination(dest, r);
+  // The lists are kept from run to run: their storage is not allocated again.
+  static std::vector<std::string> found, beside;
+  SeenUserFiles seen;
+  check_destination(dest, r, found, seen);
   // Nothing was written beside the destination.
-  for (const std::string& name : fuzz::names_from_start(s.fd)) {
+  fuzz::names_from_start(s.fd, beside);
+  for (const std::string& name : beside) {
     if (name != "out" && name != "packet.qz1") std::abort();
   }
   // The destination holds only files now: what the run wrote goes, and the
@@ -246,6 +270,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!is_user_file(name)) ::unlinkat(dest, name.c_str(), 0);
   }
   // The user's files as they were.
-  destination.check_and_renew();
+  destination.check_and_renew(seen);
   return 0;
 }

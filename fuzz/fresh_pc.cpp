@@ -18,8 +18,8 @@ bool off_since_last_run = false;
 
 }  // namespace
 
-FreshPc::FreshPc(bool mono) {
-  empty_scratch_dir();
+FreshPc::FreshPc(bool mono, ScratchStart scratch) {
+  if (scratch == ScratchStart::emptied) empty_scratch_dir();
   presenter_.emplace();
   if (mono || !off_since_last_run) pc::power_on(mono);
   off_since_last_run = false;

@@ -13,11 +13,16 @@
 
 namespace fuzz {
 
+// How a run finds the scratch directory: emptied, or as the last run left
+// it, for a target that checks at the end of every run that it holds only
+// the names the target keeps (so that emptying it would remove nothing).
+enum class ScratchStart { emptied, as_left_checked };
+
 // The PC alone (console, decoder and extraction targets), with a colour
 // or a monochrome adapter.
 class [[nodiscard]] FreshPc {
  public:
-  explicit FreshPc(bool mono = false);
+  explicit FreshPc(bool mono = false, ScratchStart scratch = ScratchStart::emptied);
   ~FreshPc();
   FreshPc(const FreshPc&) = delete;
   FreshPc& operator=(const FreshPc&) = delete;

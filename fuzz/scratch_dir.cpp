@@ -80,9 +80,9 @@ InScratchDir::~InScratchDir() {
 }
 
 // The entries as they are now, however often fd was read before.
-std::vector<std::string> names_from_start(int fd) {
-  std::vector<std::string> names;
-  if (::lseek(fd, 0, SEEK_SET) != 0) return names;
+void names_from_start(int fd, std::vector<std::string>& names) {
+  names.clear();
+  if (::lseek(fd, 0, SEEK_SET) != 0) return;
   alignas(8) char buf[4096];
   ssize_t n;
   while ((n = ::getdents64(fd, buf, sizeof buf)) > 0) {
@@ -93,6 +93,11 @@ std::vector<std::string> names_from_start(int fd) {
       if (name != "." && name != "..") names.emplace_back(name);
     }
   }
+}
+
+std::vector<std::string> names_from_start(int fd) {
+  std::vector<std::string> names;
+  names_from_start(fd, names);
   return names;
 }
 
@@ -134,8 +139,10 @@ void empty_scratch_dir() {
     std::perror("scratch directory");
     std::abort();
   }
+  static std::vector<std::string> names;  // kept: a run allocates no list
+  names_from_start(fd, names);
   std::vector<std::string> others;
-  for (const std::string& name : names_from_start(fd)) {
+  for (const std::string& name : names) {
     if (is_kept(name)) continue;
     if (::unlinkat(fd, name.c_str(), 0) != 0) others.push_back(name);
   }

@@ -35,6 +35,9 @@ std::vector<std::string> names_in(int dir_fd);
 // its offset): for a directory the caller keeps open.
 std::vector<std::string> names_from_start(int fd);
 
+// The same into names, whose storage is kept from one call to the next.
+void names_from_start(int fd, std::vector<std::string>& names);
+
 // A name in the scratch directory that the harness keeps from one run to the
 // next and checks itself: emptying the directory leaves it.
 void keep_in_scratch_dir(const std::string& name);

@@ -70,24 +70,42 @@ bool dos_match(std::string_view pattern, std::string_view name) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   };
   // fits[j]: the pattern from i on matches the name from j on, for i from
-  // the end of the pattern back to its start.
+  // the end of the pattern back to its start. Two rows on the stack for a
+  // plain name's length, else on the heap.
   const std::size_t n = name.size();
-  std::vector<char> fits(n + 1, 0), next(n + 1, 0);
+  char rows[2][max_name_bytes + 1];
+  std::vector<char> long_rows;
+  char* fits = rows[0];
+  char* next = rows[1];
+  if (n > max_name_bytes) {
+    long_rows.resize(2 * (n + 1));
+    fits = long_rows.data();
+    next = fits + n + 1;
+  }
+  std::fill_n(fits, n, char{0});
   fits[n] = 1;
   for (std::size_t i = pattern.size(); i-- > 0;) {
     const char p = pattern[i];
-    next.swap(fits);  // next: from i + 1 on
-    for (std::size_t j = n + 1; j-- > 0;) {
-      const bool more = j < n;
-      if (p == '*') {
-        fits[j] = static_cast<char>(next[j] || (more && fits[j + 1]));
-      } else if (p == '?') {
-        const bool none = !more || name[j] == '.';
-        fits[j] = static_cast<char>((more && next[j + 1]) || (none && next[j]));
-      } else {
-        fits[j] = static_cast<char>(more && lower(p) == lower(name[j]) && next[j + 1]);
+    std::swap(next, fits);  // next: from i + 1 on
+    char any;
+    if (p == '*') {
+      any = fits[n] = next[n];
+      for (std::size_t j = n; j-- > 0;) any |= fits[j] = static_cast<char>(next[j] | fits[j + 1]);
+    } else if (p == '?') {
+      any = fits[n] = next[n];
+      for (std::size_t j = n; j-- > 0;) {
+        any |= fits[j] = static_cast<char>(next[j + 1] | (name[j] == '.' ? next[j] : 0));
+      }
+    } else {
+      const char want = lower(p);
+      any = fits[n] = 0;
+      for (std::size_t j = n; j-- > 0;) {
+        any |= fits[j] = lower(name[j]) == want ? next[j + 1] : char{0};
       }
     }
+    // No rest of the name matches the pattern from i on: then none matches
+    // it from any earlier i either.
+    if (!any) return false;
   }
   return fits[0] != 0;
 }

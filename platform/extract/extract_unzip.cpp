@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -57,9 +59,43 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return p;
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void exec_child(const char* program, char* const* argv, char* const* envp,
-                             int archive_fd, int dir_fd, rlim_t max_file_bytes, pid_t parent) {
+// The child runs in this process's memory until it execs, on a stack of its
+// own, while the parent waits: it writes nothing of the parent's, so the
+// sanitizers' shadow and the fuzzer's counters are left alone too.
+#if defined(__clang__)
+#define CHILD_CODE __attribute__((no_sanitize("address", "coverage")))
+#else
+#define CHILD_CODE __attribute__((no_sanitize("address")))
+#endif
+
+struct ChildArgs {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  int archive_fd;
+  int dir_fd;
+  rlim_t max_file_bytes;
+  pid_t parent;
+};
+
+// No handler of the parent's may run in the child: each one caught goes
+// back to the default (exec does so anyway), before any signal is let in.
+CHILD_CODE void default_handlers() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction sa {};
+    if (sigaction(sig, nullptr, &sa) != 0) continue;
+    if (sa.sa_handler == SIG_IGN || sa.sa_handler == SIG_DFL) continue;
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(sig, &dfl, nullptr);
+  }
+}
+
+// In the child, between clone and exec: only async-signal-safe calls.
+[[noreturn]] CHILD_CODE void exec_child(const char* program, char* const* argv,
+                                        char* const* envp, int archive_fd, int dir_fd,
+                                        rlim_t max_file_bytes, pid_t parent) {
+  default_handlers();
   setsid();
   // Killed when the parent dies; a parent already gone is not waited for.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
@@ -80,6 +116,32 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   execve(program, argv, envp);
   _exit(127);
+}
+
+CHILD_CODE int child_main(void* arg) {
+  const ChildArgs& a = *static_cast<const ChildArgs*>(arg);
+  exec_child(a.program, a.argv, a.envp, a.archive_fd, a.dir_fd, a.max_file_bytes, a.parent);
+}
+
+constexpr std::size_t child_stack_bytes = 64 * 1024;
+
+// Starts the child as vfork does (no copy of this process's memory and page
+// tables, which fork would make only for exec to drop them), with every
+// signal held back here until it has exec'd or exited: its pid, or -1.
+pid_t start_child(ChildArgs& args) {
+  void* stack = mmap(nullptr, child_stack_bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return -1;
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t pid = clone(child_main, static_cast<char*>(stack) + child_stack_bytes,
+                          CLONE_VM | CLONE_VFORK | SIGCHLD, &args);
+  const int err = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  munmap(stack, child_stack_bytes);
+  errno = err;
+  return pid;
 }
 
 // unzip says "disk full" for a write refused by the file size limit too: with
@@ -226,13 +288,10 @@ Run run(const std::string& program, int archive_fd, int dir_fd,
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
 
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
+  ChildArgs child{program.c_str(), argv.data(),  envp.data(), archive_fd,
+                  dir_fd,          static_cast<rlim_t>(max_file_bytes), getpid()};
+  const pid_t pid = start_child(child);
   if (pid < 0) return {Status::failed, "cannot run the unzip program"};
-  if (pid == 0) {
-    exec_child(program.c_str(), argv.data(), envp.data(), archive_fd, dir_fd,
-               static_cast<rlim_t>(max_file_bytes), parent);
-  }
   bool cancelled = false;
   const std::optional<int> status = Child(pid).wait(monitor, cancelled);
   if (cancelled) return {Status::cancelled, kCancelled};

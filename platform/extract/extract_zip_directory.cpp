@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_set>
@@ -108,7 +109,12 @@ std::optional<End> end_record(Reader& r) {
   const std::uint64_t tail_at = r.size() - tail;
   const unsigned char* bytes = r.at(tail_at, static_cast<std::size_t>(tail));
   if (!bytes) return std::nullopt;
-  for (std::uint64_t i = tail - kEndBytes + 1; i-- > 0;) {
+  // From the last place a record can start back to the first, looking only
+  // where a 'P' is.
+  for (auto i = static_cast<std::size_t>(tail - kEndBytes + 1); i > 0;) {
+    const void* sig = memrchr(bytes, kEndSig & 0xFF, i);
+    if (!sig) break;
+    i = static_cast<std::size_t>(static_cast<const unsigned char*>(sig) - bytes);
     const unsigned char* p = bytes + i;
     if (le32(p) != kEndSig || i + kEndBytes + le16(p + 20) > tail) continue;
     const std::uint64_t at = tail_at + i;
