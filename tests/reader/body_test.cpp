@@ -84,6 +84,35 @@ TEST_F(BodyTest, CentringMark) {
   EXPECT_EQ(vs_row(2), std::string(78, 'y'));
 }
 
+// Each mark counts the rest of its line: a line of a million marks is read
+// once, not once a mark (that took minutes). Only the last 79 marks of a
+// line are short enough to centre anything, so it renders as 79 marks do.
+TEST_F(BodyTest, ALineOfManyCentringMarksRendersAsItsLastOnes) {
+  struct Shown {
+    std::vector<std::string> rows;
+    int row, col;
+    std::string console;
+  };
+  const auto shown = [&](std::size_t marks) {
+    const std::string body(marks, '\x02');
+    w_ = wn_createw(400, 80, 1, 7, 1, 1, 16, 80, 0, 5, nullptr, nullptr);
+    wn_openw(w_);
+    window_lines(body);
+    Shown s{{}, wn_table[w_]->tiles[0]->currow, wn_table[w_]->tiles[0]->curcol, console_bytes(body)};
+    for (int r = 1; r <= 12; ++r) s.rows.push_back(vs_row(r));
+    wn_closew(w_);
+    wn_delw(w_);
+    return s;
+  };
+  const Shown few = shown(79), many = shown(1'000'000);
+  EXPECT_EQ(few.row, 20);  // 1,560 spaces from the first cell: 19 rows and 40 cells
+  EXPECT_EQ(few.col, 41);
+  EXPECT_EQ(many.rows, few.rows);
+  EXPECT_EQ(many.row, few.row);
+  EXPECT_EQ(many.col, few.col);
+  EXPECT_EQ(many.console, few.console);
+}
+
 TEST_F(BodyTest, ConsoleModePrintsColoursAndThePostsOwnBytes) {
   EXPECT_EQ(console_bytes("\x03" "5Hi"), "\x1b[0m\x1b[32mHi");
   EXPECT_EQ(console_bytes("a\bb\r\n"), "a\bb\x1b[0m\n");
