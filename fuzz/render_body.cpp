@@ -1,6 +1,6 @@
 // A body rendered into the message window, into one that keeps half its
 // rows both with the rows that scroll off stepped over and written, and to
-// the console.
+// the console; the body walked whole and a step at a time.
 //
 // Input: a byte for the console's first body index (the window starts as
 // the reader's does), a flags byte (bit 0: plain mode), then the body.
@@ -80,8 +80,16 @@ void rendered(const msg_header& h, std::span<const std::uint8_t> body, int rows,
 // Into a window that keeps half the body's rows: the rows that scroll off
 // are stepped over, and the window ends as writing every byte leaves it.
 void render_both_ways(const msg_header& h, std::span<const std::uint8_t> body) {
-  BodyCursor end(body, body_parts(body).text_start);
+  const std::size_t start = body_parts(body).text_start;
+  BodyCursor end(body, start);
   end.to_end();
+  // The whole walk lands where a step at a time does.
+  BodyCursor stepped(body, start);
+  while (!stepped.at_end()) stepped.step();
+  if (stepped.index() != end.index() || stepped.row() != end.row() || stepped.col() != end.col() ||
+      stepped.line_feeds() != end.line_feeds()) {
+    std::abort();
+  }
   const auto rows = static_cast<int>(end.row() / 2 + 1);
   static Window skipped, written;
   rendered(h, body, rows, ScrolledOff::skipped, skipped);
