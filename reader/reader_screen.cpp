@@ -69,17 +69,6 @@ void print_byte(int c) {
   if (c >= 0) pc::console::put(static_cast<char>(c));
 }
 
-// Where the run of plain bytes from `from` ends: at the first CR or colour
-// code, or at the byte before the first line feed after `from` (each of those
-// ends a line or needs a look of its own).
-std::size_t plain_run_end(std::span<const std::uint8_t> bytes, std::size_t from) {
-  const std::size_t end = line_end_from(bytes, from);
-  if (from >= end) return end;
-  const void* colour = std::memchr(bytes.data() + from, markup::kColour, end - from);
-  return colour ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(colour) - bytes.data())
-                : end;
-}
-
 // The name or date line from reader_state.body_pos: a colour code is
 // printed as escapes, and the byte after its digit is printed without being
 // looked at. The bytes between go to the console as one write, which prints

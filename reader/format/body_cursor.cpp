@@ -23,6 +23,13 @@ std::size_t line_end_from(std::span<const std::uint8_t> body, std::size_t from) 
   return first('\r', from, stop);
 }
 
+std::size_t plain_run_end(std::span<const std::uint8_t> body, std::size_t from) {
+  const std::size_t end = line_end_from(body, from);
+  if (from >= end) return end;
+  const void* colour = std::memchr(body.data() + from, 3, end - from);
+  return colour ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(colour) - body.data()) : end;
+}
+
 namespace {
 
 // The bytes c of n from p: sixteen at a time, and the last few copied into

@@ -63,6 +63,11 @@ std::size_t count_line_feeds(std::span<const std::uint8_t> body);
 // the first line feed after `from`; the body's size when neither comes.
 std::size_t line_end_from(std::span<const std::uint8_t> body, std::size_t from);
 
+// Where a run of a name or date line's plain bytes from `from` ends: at its
+// line's end (line_end_from) or at a colour code before it, which takes a
+// look of its own.
+std::size_t plain_run_end(std::span<const std::uint8_t> body, std::size_t from);
+
 // Spaces a centring mark at `mark` writes: half of what the rest of its line
 // leaves of 80 columns, a colour code and its digit counting nothing.
 int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark);

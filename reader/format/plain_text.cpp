@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "reader/format/body_cursor.hpp"
 #include "reader/format/body_markup.hpp"
 #include "reader/format/charset.hpp"
 
@@ -34,42 +35,6 @@ unsigned control_bits(const std::uint8_t* block) {
   for (std::size_t k = 0; k < 16; ++k) bits |= unsigned{block[k] < 0x20} << k;
   return bits;
 #endif
-}
-
-// The first byte from i where a header line stops or takes a colour code:
-// a CR, a colour code or a byte an LF follows; or the end.
-std::size_t line_stop(std::span<const std::uint8_t> bytes, std::size_t i) {
-  const std::size_t n = bytes.size();
-  // Bit k set when byte k of the block is such a byte, next_byte the block
-  // one byte on.
-  const auto stop_bits = [](const std::uint8_t* block, const std::uint8_t* next_block) {
-#if defined(__SSE2__)
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next_block));
-    const __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x, _mm_set1_epi8(kColour))),
-                     _mm_cmpeq_epi8(x1, _mm_set1_epi8(kLF)));
-    return static_cast<unsigned>(_mm_movemask_epi8(stop));
-#else
-    unsigned bits = 0;
-    for (std::size_t k = 0; k < 16; ++k) {
-      bits |= unsigned{block[k] == kCR || block[k] == kColour || next_block[k] == kLF} << k;
-    }
-    return bits;
-#endif
-  };
-  // Blocks whose next byte lies in the bytes too; the last bytes in a block
-  // of their own with NULs after them, where nothing stops but the end.
-  for (; n - i >= 17; i += 16) {
-    if (const unsigned bits = stop_bits(bytes.data() + i, bytes.data() + i + 1)) {
-      return i + static_cast<std::size_t>(__builtin_ctz(bits));
-    }
-  }
-  const std::size_t left = n - i;
-  std::array<std::uint8_t, 33> last{};
-  std::memcpy(last.data(), bytes.data() + i, left);
-  const unsigned bits = stop_bits(last.data(), last.data() + 1) | (~0u << left);
-  return i + static_cast<std::size_t>(__builtin_ctz(bits));
 }
 
 // Room after what out holds for n bytes and one block more, written
@@ -137,7 +102,7 @@ std::size_t header_line(const BodyBytes& body, std::size_t from, std::string& sh
   const std::size_t n = body.bytes.size();
   while (pos < n) {
     // Up to a line's end or a colour code, every byte is text.
-    const std::size_t stop = line_stop(body.bytes, pos);
+    const std::size_t stop = plain_run_end(body.bytes, pos);
     append_field_text(shown, body.bytes.subspan(pos, stop - pos));
     pos = stop;
     if (pos == n || body.line_end(static_cast<std::int64_t>(pos))) break;
