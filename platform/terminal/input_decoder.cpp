@@ -326,7 +326,8 @@ void InputDecoder::utf8_step(std::uint8_t byte, std::vector<InputEvent>& out) {
 void InputDecoder::escape_step(std::uint8_t byte, std::vector<InputEvent>& out) {
   const bool meta = buf_.size() >= 2 && buf_[1] == kEscChar;
   const std::size_t body_at = meta ? 2 : 1;
-  const std::string_view body = std::string_view(buf_).substr(body_at);
+  std::string_view body = buf_;
+  body.remove_prefix(body_at);  // the buffer holds the introducer
   const char c = static_cast<char>(byte);
 
   if (body.empty()) {
@@ -355,7 +356,8 @@ void InputDecoder::escape_step(std::uint8_t byte, std::vector<InputEvent>& out) 
     buf_.resize(body_at + 1);  // keep the introducer; the rest is lost anyway
   }
 
-  const std::string_view rest = body.substr(1);
+  std::string_view rest = body;
+  rest.remove_prefix(1);
   const bool csi = body[0] == '[';
   if (csi && rest.empty() && (c == '[' || c == 'M')) {  // Linux F1-F5, or X10 mouse
     buf_.push_back(c);
