@@ -76,12 +76,15 @@ int run_export(const std::string& path, ExportFormat format, const std::string*&
 // Messages of an mbox export: the From_ lines where a message starts (the
 // first line, and after the blank line that ends a message); any other
 // "From " at a line's start would be a text line left unquoted. A line
-// starts the text or follows an LF.
+// starts the text or follows an LF. Only a line that starts with 'F' is
+// compared.
 std::size_t from_lines(std::string_view mbox) {
-  std::size_t n = mbox.starts_with("From ") ? 1 : 0;
-  for (std::size_t at = mbox.find("\nFrom "); at != std::string_view::npos;
-       at = mbox.find("\nFrom ", at + 1)) {
-    ++n;
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < mbox.size();) {
+    if (mbox[at] == 'F' && mbox.substr(at).starts_with("From ")) ++n;
+    const std::size_t lf = mbox.find('\n', at);
+    if (lf == std::string_view::npos) break;
+    at = lf + 1;
   }
   return n;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/scratch_dir.hpp"
@@ -59,15 +60,23 @@ void check_without(const ResponseContents& c, std::span<const std::uint8_t> in, 
         std::ranges::equal(tail, in.subspan(from + cut)));
 }
 
+// Lines of text that start with `word`: the text's first, and each after
+// an LF. Only a line that starts with the word's first byte is compared.
+std::size_t lines_starting(std::string_view text, std::string_view word) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == word[0] && text.substr(at).starts_with(word)) ++n;
+    const std::size_t lf = text.find('\n', at);
+    if (lf == std::string_view::npos) break;
+    at = lf + 1;
+  }
+  return n;
+}
+
 void check_report(const ResponseContents& c) {
   const std::string text = describe_replies(c);
-  std::size_t blocks = 0;
-  for (std::size_t at = text.find("reply "); at != std::string::npos; at = text.find("reply ", at + 1)) {
-    if (at == 0 || text[at - 1] == '\n') ++blocks;
-  }
-  check(blocks == c.replies.size());
-  check(is_whole(c) == (text.find("\ndamaged: ") == std::string::npos &&
-                        !text.starts_with("damaged: ")));
+  check(lines_starting(text, "reply ") == c.replies.size());
+  check(is_whole(c) == (lines_starting(text, "damaged: ") == 0));
 }
 
 // The same bytes as a file: read back alike, and a whole one rewritten

@@ -60,9 +60,13 @@ std::string append_reply(const std::string& rsp_path, const reply_record& record
 
 ResponseContents split_response(std::span<const std::uint8_t> bytes) {
   ResponseContents out;
+  // Room for as many replies as the bytes can hold (a record and an end
+  // byte each, the last one's end byte aside), so that none is moved.
+  if (record_at(bytes, 0)) out.replies.reserve((bytes.size() + 1) / (kReplyRecordBytes + 1));
   std::size_t pos = 0;
   for (bool more = record_at(bytes, 0); more;) {
-    ResponseReply reply;
+    // Each reply made in its place.
+    ResponseReply& reply = out.replies.emplace_back();
     reply.offset = static_cast<std::int64_t>(pos);
     const auto head = bytes.subspan(pos).first<kReplyRecordBytes>();
     std::copy(head.begin(), head.end(), reply.record_bytes.begin());
@@ -71,7 +75,6 @@ ResponseContents split_response(std::span<const std::uint8_t> bytes) {
     pos = text_end(bytes, from, more);
     reply.text.assign(bytes.begin() + static_cast<std::ptrdiff_t>(from),
                       bytes.begin() + static_cast<std::ptrdiff_t>(pos));
-    out.replies.push_back(std::move(reply));
   }
   out.rest_offset = static_cast<std::int64_t>(pos);
   out.rest.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end());
