@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -61,16 +62,16 @@ void check_without(const ResponseContents& c, std::span<const std::uint8_t> in, 
 }
 
 // Lines of text that start with `word`: the text's first, and each after
-// an LF. Only a line that starts with the word's first byte is compared.
+// an LF (found with memmem, once for each such line).
 std::size_t lines_starting(std::string_view text, std::string_view word) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    if (text[at] == word[0] && text.substr(at).starts_with(word)) ++n;
-    const std::size_t lf = text.find('\n', at);
-    if (lf == std::string_view::npos) break;
-    at = lf + 1;
+  std::size_t n = text.starts_with(word) ? 1 : 0;
+  const std::string after_lf = "\n" + std::string(word);
+  const char* const end = text.data() + text.size();
+  for (const char* p = text.data();; ++p) {
+    p = static_cast<const char*>(::memmem(p, static_cast<std::size_t>(end - p), after_lf.data(), after_lf.size()));
+    if (!p) return n;
+    ++n;
   }
-  return n;
 }
 
 void check_report(const ResponseContents& c) {

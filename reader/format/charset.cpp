@@ -133,10 +133,11 @@ std::optional<std::pair<char32_t, std::size_t>> decode_at(std::string_view s, st
   const auto lead = lead_of(byte_at(s, i));
   if (!lead || s.size() - i <= lead->extra) return std::nullopt;
   char32_t cp = lead->bits;
-  for (std::size_t k = 1; k <= lead->extra; ++k) {
-    const std::uint8_t c = byte_at(s, i + k);
-    if ((c & 0xC0u) != 0x80u) return std::nullopt;
-    cp = (cp << 6) | (c & 0x3Fu);
+  // The continuation bytes, by pointer.
+  const auto* c = reinterpret_cast<const std::uint8_t*>(s.data()) + i + 1;
+  for (const std::uint8_t* const end = c + lead->extra; c != end; ++c) {
+    if ((*c & 0xC0u) != 0x80u) return std::nullopt;
+    cp = (cp << 6) | (*c & 0x3Fu);
   }
   if (cp < lead->least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
   return std::pair{cp, i + 1 + lead->extra};

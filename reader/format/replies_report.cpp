@@ -89,22 +89,21 @@ std::string describe_replies(const ResponseContents& contents, bool utf8) {
   out.reserve(contents.replies.size() * kTypicalReply + 64);
   int n = 0;
   // Each piece goes straight after the last: no line is built on its own.
-  const auto line = [&](std::string_view label, std::string_view field, bool drop_final_cr) {
-    out += label;
+  // A label goes in with the line end before it.
+  const auto line = [&](std::string_view lf_label, std::string_view field, bool drop_final_cr) {
+    out += lf_label;
     append_printable(out, field, utf8, drop_final_cr);
-    out += '\n';
   };
   for (const ResponseReply& r : contents.replies) {
     const reply_record& rec = r.record;
     out += "reply ";
     out += std::to_string(++n);
-    out += '\n';
-    line("  title:      ", text_of(rec.title), true);
-    line("  sub:        ", text_of(rec.sub_name), false);
-    line("  replied to: ", text_of(rec.replied_title), false);
-    line("  sender:     ", text_of(rec.replied_sender), false);
+    line("\n  title:      ", text_of(rec.title), true);
+    line("\n  sub:        ", text_of(rec.sub_name), false);
+    line("\n  replied to: ", text_of(rec.replied_title), false);
+    line("\n  sender:     ", text_of(rec.replied_sender), false);
     const std::size_t length = text_length(r);
-    out += "  text:       ";
+    out += "\n  text:       ";
     out += std::to_string(length);
     out += length == 1 ? " byte\n" : " bytes\n";
   }
