@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,17 +77,17 @@ int run_export(const std::string& path, ExportFormat format, const std::string*&
 // Messages of an mbox export: the From_ lines where a message starts (the
 // first line, and after the blank line that ends a message); any other
 // "From " at a line's start would be a text line left unquoted. A line
-// starts the text or follows an LF. Only a line that starts with 'F' is
-// compared.
+// starts the text or follows an LF (found with memmem, once a match).
 std::size_t from_lines(std::string_view mbox) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; at < mbox.size();) {
-    if (mbox[at] == 'F' && mbox.substr(at).starts_with("From ")) ++n;
-    const std::size_t lf = mbox.find('\n', at);
-    if (lf == std::string_view::npos) break;
-    at = lf + 1;
+  std::size_t n = mbox.starts_with("From ") ? 1 : 0;
+  constexpr std::string_view kAfterLf = "\nFrom ";
+  const char* const end = mbox.data() + mbox.size();
+  for (const char* p = mbox.data();; ++p) {
+    p = static_cast<const char*>(
+        ::memmem(p, static_cast<std::size_t>(end - p), kAfterLf.data(), kAfterLf.size()));
+    if (!p) return n;
+    ++n;
   }
-  return n;
 }
 
 }  // namespace
