@@ -65,10 +65,35 @@ std::string name_key(std::string_view name) {
   return key;
 }
 
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_wild(char c) { return c == '*' || c == '?'; }
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Whether the pattern's plain letters before its first wild card and after
+// its last are the name's first and last ones (each letter takes one
+// character, each wild card one or none or a run, so no match is without
+// them), or, without a wild card, the pattern is the name.
+bool ends_fit(std::string_view pattern, std::string_view name) {
+  const auto first = std::find_if(pattern.begin(), pattern.end(), is_wild);
+  if (first == pattern.end()) return same_letters(pattern, name);
+  const auto last = std::find_if(pattern.rbegin(), pattern.rend(), is_wild).base();
+  const std::string_view head(pattern.begin(), first), tail(last, pattern.end());
+  return head.size() + tail.size() <= name.size() &&
+         same_letters(head, name.substr(0, head.size())) &&
+         same_letters(tail, name.substr(name.size() - tail.size()));
+}
+
+}  // namespace
+
 bool dos_match(std::string_view pattern, std::string_view name) {
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
+  if (!ends_fit(pattern, name)) return false;
   // fits[j]: the pattern from i on matches the name from j on, for i from
   // the end of the pattern back to its start. Two rows on the stack for a
   // plain name's length, else on the heap.
