@@ -65,10 +65,50 @@ std::string name_key(std::string_view name) {
   return key;
 }
 
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_wild(char c) { return c == '*' || c == '?'; }
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Whether the name has what every match needs (each letter takes one
+// character, each wild card one or none or a run): the pattern's plain
+// letters before its first wild card as its first characters, those after
+// its last as its last, and each run of them between somewhere in what is
+// left. Without a wild card the pattern is the name.
+bool may_match(std::string_view pattern, std::string_view name) {
+  const auto first = std::find_if(pattern.begin(), pattern.end(), is_wild);
+  if (first == pattern.end()) return same_letters(pattern, name);
+  const auto last = std::find_if(pattern.rbegin(), pattern.rend(), is_wild).base();
+  const std::string_view head(pattern.begin(), first), tail(last, pattern.end());
+  if (head.size() + tail.size() > name.size() ||
+      !same_letters(head, name.substr(0, head.size())) ||
+      !same_letters(tail, name.substr(name.size() - tail.size()))) {
+    return false;
+  }
+  const std::string_view middle =
+      name.substr(head.size(), name.size() - head.size() - tail.size());
+  for (auto run = std::find_if_not(first, last, is_wild); run != last;) {
+    const auto run_end = std::find_if(run, last, is_wild);
+    if (std::search(middle.begin(), middle.end(), run, run_end, [](char x, char y) {
+          return lower(x) == lower(y);
+        }) == middle.end()) {
+      return false;
+    }
+    run = std::find_if_not(run_end, last, is_wild);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool dos_match(std::string_view pattern, std::string_view name) {
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
+  if (!may_match(pattern, name)) return false;
   // fits[j]: the pattern from i on matches the name from j on, for i from
   // the end of the pattern back to its start. Two rows on the stack for a
   // plain name's length, else on the heap.

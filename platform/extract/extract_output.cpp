@@ -121,9 +121,7 @@ Output::Outcome Output::place(Temporary& file, const Target& target) {
     return {Status::failed, failure("cannot write", target.name, err)};
   }
   file.renamed();
-  struct stat st {};
-  fstat(file.fd(), &st);
-  files_.push_back({target.name, st.st_dev, st.st_ino});
+  files_.push_back({target.name, file.dev(), file.ino()});
   if (!file.close()) {  // a write that failed late
     const int err = errno;
     remove_written_one(files_.back());

@@ -51,9 +51,9 @@ Fd create(int dir_fd, const std::string& name, TempKind kind) {
   return Fd(openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// name in dir_fd is the file open as fd.
-bool names_file(int dir_fd, const char* name, int fd) {
-  struct stat by_name {}, by_fd {};
+// name in dir_fd is the file open as fd, which by_fd is then of.
+bool names_file(int dir_fd, const char* name, int fd, struct stat& by_fd) {
+  struct stat by_name {};
   return fstatat(dir_fd, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &by_fd) == 0 &&
          by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
 }
@@ -113,18 +113,21 @@ std::optional<Temporary> Temporary::make(int dir_fd, TempKind kind) {
     }
     // Between making it and locking it a sweep may have taken it: then the
     // name is gone (or being removed) and another is tried.
-    if (!lock(fd.get()) || !names_file(dir_fd, name.c_str(), fd.get())) continue;
-    return Temporary(dir_fd, kind, std::move(fd), std::move(name));
+    struct stat st {};
+    if (!lock(fd.get()) || !names_file(dir_fd, name.c_str(), fd.get(), st)) continue;
+    return Temporary(dir_fd, kind, std::move(fd), std::move(name), st);
   }
   errno = EEXIST;
   return std::nullopt;
 }
 
-Temporary::Temporary(int dir_fd, TempKind kind, Fd fd, std::string name)
+Temporary::Temporary(int dir_fd, TempKind kind, Fd fd, std::string name, const struct stat& st)
     : dir_fd_(dir_fd),
       kind_(kind),
       fd_(std::move(fd)),
       name_(std::move(name)),
+      dev_(st.st_dev),
+      ino_(st.st_ino),
       cleanup_(dir_fd, name_,
                kind == TempKind::file ? CleanupKind::file : CleanupKind::directory) {}
 
@@ -133,6 +136,8 @@ Temporary::Temporary(Temporary&& other) noexcept
       kind_(other.kind_),
       fd_(std::move(other.fd_)),
       name_(std::exchange(other.name_, {})),
+      dev_(other.dev_),
+      ino_(other.ino_),
       cleanup_(std::move(other.cleanup_)) {}
 
 Temporary::~Temporary() {
@@ -170,9 +175,8 @@ std::size_t sweep_temporaries(int dir_fd) {
   for (const auto& [name, kind] : found) {
     const int flags = kind == TempKind::file ? O_RDONLY | O_NONBLOCK : O_RDONLY | O_DIRECTORY;
     Fd fd(openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd || !lock(fd.get()) || !names_file(dir_fd, name.c_str(), fd.get())) continue;
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0) continue;
+    if (!fd || !lock(fd.get()) || !names_file(dir_fd, name.c_str(), fd.get(), st)) continue;
     if (kind == TempKind::file ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) continue;
     remove_temporary(dir_fd, name, kind);
     ++removed;

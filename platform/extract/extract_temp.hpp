@@ -5,6 +5,8 @@
 // exit clean-up. A temporary whose lock can be taken belongs to no running
 // extraction: the sweep removes it.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -33,6 +35,10 @@ class Temporary {
 
   int fd() const { return fd_.get(); }
   const std::string& name() const { return name_; }
+  // The file's device and inode, as seen when it was made (a rename keeps
+  // them).
+  dev_t dev() const { return dev_; }
+  ino_t ino() const { return ino_; }
 
   // The file was renamed into place: nothing is left to remove.
   void renamed();
@@ -41,12 +47,14 @@ class Temporary {
   bool close() { return fd_.close(); }
 
  private:
-  Temporary(int dir_fd, TempKind kind, Fd fd, std::string name);
+  Temporary(int dir_fd, TempKind kind, Fd fd, std::string name, const struct stat& st);
 
   int dir_fd_;
   TempKind kind_;
   Fd fd_;
   std::string name_;
+  dev_t dev_;
+  ino_t ino_;
   CleanupPath cleanup_;
 };
 

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "hostile/extract_case.hpp"
 #include "platform/extract/extract_names.hpp"
@@ -113,6 +116,52 @@ TEST_F(ExtractReplace, ProtectedNamesMatchInAnyCaseAsDosWildCards) {
   for (const Case& c : cases) {
     EXPECT_EQ(ex::dos_match(c.pattern, c.name), c.match) << c.pattern << " on " << c.name;
   }
+}
+
+// The rule as it reads: '*' takes any run, '?' one character or none where
+// the name ends or a dot follows, a letter its own in either case.
+bool reference_match(std::string_view p, std::string_view n) {
+  if (p.empty()) return n.empty();
+  const auto rest = p.substr(1);
+  if (p[0] == '*') {
+    for (std::size_t k = 0; k <= n.size(); ++k) {
+      if (reference_match(rest, n.substr(k))) return true;
+    }
+    return false;
+  }
+  if (p[0] == '?') {
+    if ((n.empty() || n[0] == '.') && reference_match(rest, n)) return true;
+    return !n.empty() && reference_match(rest, n.substr(1));
+  }
+  return !n.empty() && std::tolower(static_cast<unsigned char>(p[0])) ==
+                           std::tolower(static_cast<unsigned char>(n[0])) &&
+         reference_match(rest, n.substr(1));
+}
+
+// Every pattern of up to four of "aB.*?" against every name of up to five
+// of "abA.": plain letters before, between and after the wild cards.
+TEST_F(ExtractReplace, DosMatchAgreesWithTheRuleOnEveryShortPatternAndName) {
+  const auto all = [](std::string_view alphabet, std::size_t longest) {
+    std::vector<std::string> out{""};
+    for (std::size_t from = 0; out.back().size() < longest;) {
+      const std::size_t to = out.size();
+      for (std::size_t i = from; i < to; ++i) {
+        for (char c : alphabet) out.push_back(out[i] + c);
+      }
+      from = to;
+    }
+    return out;
+  };
+  const std::vector<std::string> patterns = all("aB.*?", 4), names = all("abA.", 5);
+  int matched = 0;
+  for (const std::string& p : patterns) {
+    for (const std::string& n : names) {
+      const bool want = reference_match(p, n);
+      ASSERT_EQ(ex::dos_match(p, n), want) << '"' << p << "\" on \"" << n << '"';
+      matched += want;
+    }
+  }
+  EXPECT_GT(matched, 1000);
 }
 
 // The work file replaces a regular file, a hard link's other name keeping
