@@ -34,30 +34,29 @@ class WindowText {
       vs_printf(window_, 0, 15, 0, "%c", c);
       return;
     }
-    run_[size_++] = static_cast<char>(c);
-    if (size_ == kRun) flush();
+    *fill_++ = static_cast<char>(c);
+    if (fill_ == run_ + kRun) flush();
   }
 
-  // A run of bytes: what put() of each of them does.
-  void put(const std::uint8_t* p, std::size_t n) {
+  // The bytes from p to end: what put() of each of them does.
+  void put(const std::uint8_t* p, const std::uint8_t* end) {
     if (!runs_) {
-      for (const std::uint8_t* const end = p + n; p != end; ++p) put(*p);
+      for (; p != end; ++p) put(*p);
       return;
     }
-    while (n > 0) {
-      const std::size_t k = std::min(n, kRun - size_);
-      std::memcpy(run_ + size_, p, k);
-      size_ += k;
+    while (p != end) {
+      const std::size_t k = std::min(static_cast<std::size_t>(end - p), static_cast<std::size_t>(run_ + kRun - fill_));
+      std::memcpy(fill_, p, k);
+      fill_ += k;
       p += k;
-      n -= k;
-      if (size_ == kRun) flush();
+      if (fill_ == run_ + kRun) flush();
     }
   }
 
   void flush() {
-    if (size_ == 0) return;
-    vs_printf(window_, 0, 15, 0, "%.*s", static_cast<int>(size_), run_);
-    size_ = 0;
+    if (fill_ == run_) return;
+    vs_printf(window_, 0, 15, 0, "%.*s", static_cast<int>(fill_ - run_), run_);
+    fill_ = run_;
   }
 
  private:
@@ -65,7 +64,7 @@ class WindowText {
   int window_;
   bool runs_;
   char run_[kRun];
-  std::size_t size_ = 0;
+  char* fill_ = run_;  // the end of the run so far
 };
 
 void write_byte(WindowText& text, int mode, std::uint8_t c) {
@@ -87,7 +86,8 @@ void write_spaces(WindowText& text, int mode, int n) {
   for (auto left = static_cast<std::size_t>(std::max(n, 0)); left > 0;) {
     const std::size_t k = std::min(left, kSpaces.size());
     if (mode == RENDER_WINDOW) {
-      text.put(reinterpret_cast<const std::uint8_t*>(kSpaces.data()), k);
+      const auto* const spaces = reinterpret_cast<const std::uint8_t*>(kSpaces.data());
+      text.put(spaces, spaces + k);
     } else {
       pc::console::write(std::string_view(kSpaces.data(), k));
     }
@@ -107,17 +107,25 @@ void colour_code(const BodyBytes& b, std::int64_t i) {
 class StopChecks {
  public:
   bool due() {
-    if (++since_ <= kStopCheckBytes) return false;
-    since_ = 1;
+    // Past kStopCheckBytes (2^16) only where the low 16 bits come back to
+    // 1, which are looked at first.
+    static_assert(kStopCheckBytes == 1 << 16);
+    ++since_;
+    if (++low_ != 1 || since_ <= kStopCheckBytes) return false;
+    since_ = low_ = 1;
     return true;
   }
   // The steps that can be taken before a check is due again.
   std::size_t left() const { return static_cast<std::size_t>(kStopCheckBytes - since_); }
   // Steps taken with no check due (at most left()).
-  void pass(std::size_t steps) { since_ += static_cast<std::int64_t>(steps); }
+  void pass(std::size_t steps) {
+    since_ += static_cast<std::int64_t>(steps);
+    low_ = static_cast<std::uint16_t>(low_ + steps);
+  }
 
  private:
   std::int64_t since_ = 0;
+  std::uint16_t low_ = 0;  // of since_
 };
 
 // Rows that scroll off are not written.
@@ -213,7 +221,14 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
   }
   WindowText text(window);
   CentringMarks centring;
-  while (pos >= 0 && pos < b.size()) {
+  if (pos < 0 || pos >= b.size()) return true;
+  const bool window_text = mode == RENDER_WINDOW;
+  const bool console = mode == RENDER_CONSOLE;
+  // The body by pointer; pos is the index of p whenever a step is taken.
+  const std::uint8_t* const begin = bytes.data();
+  const std::uint8_t* const end = begin + bytes.size();
+  for (const std::uint8_t* p = begin + pos; p != end;) {
+    pos = p - begin;
     if (checks.due()) {
       text.flush();  // what is shown is what was rendered
       if (long_step_stopped()) return false;
@@ -221,35 +236,38 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
     // A run of the bytes written as they stand (glyphs, line feeds, tabs,
     // and to the console NUL and backspace) goes at once, a step each, up to
     // the next check; its line feeds are counted.
-    const auto at = static_cast<std::size_t>(pos);
-    const bool line_end = bytes[at] == kCR || (at + 1 < bytes.size() && bytes[at + 1] == kLF);
-    const bool window_text = mode == RENDER_WINDOW;
-    const std::size_t run = line_end      ? 0
-                            : window_text ? window_run(bytes, at, checks.left() + 1)
-                                          : console_run(bytes, at, checks.left() + 1);
-    if (run > 0) {
-      const std::uint8_t* const p = bytes.data() + at;
+    const std::uint8_t* const next = p + 1;
+    const bool line_end = *p == kCR || (next != end && *next == kLF);
+    const std::uint8_t* const run_end = line_end      ? p
+                                        : window_text ? window_run_end(p, end, checks.left() + 1)
+                                                      : console_run_end(p, end, checks.left() + 1);
+    if (run_end != p) {
       if (window_text) {
-        text.put(p, run);
+        text.put(p, run_end);
       } else {
         // The console writes a run as it writes each of its bytes.
-        pc::console::write(std::string_view(reinterpret_cast<const char*>(p), run));
+        pc::console::write(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(run_end - p)));
       }
-      line_count += static_cast<int>(count_line_feeds(std::span<const std::uint8_t>(p, run)));
-      checks.pass(run - 1);
-      pos += static_cast<std::int64_t>(run);
+      line_count += static_cast<int>(count_line_feeds(std::span<const std::uint8_t>(p, run_end)));
+      checks.pass(static_cast<std::size_t>(run_end - p) - 1);
+      p = run_end;
       continue;
     }
-    const std::uint8_t c = b.at(pos);
+    const std::uint8_t c = *p;
     if (line_end) {
-      if (mode == RENDER_CONSOLE) print_escape("\x1b[0m");
+      if (console) print_escape("\x1b[0m");
     } else {
       switch (c) {
         case kHidden: break;
         case kColour:
-          if (mode == RENDER_CONSOLE) colour_code(b, pos);
-          ++pos;
-          break;
+          if (console) colour_code(b, pos);
+          // and its digit, which may lie past the end
+          if (next == end) {
+            pos = b.size() + 1;
+            return true;
+          }
+          p = next + 1;
+          continue;
         case kCentre:
           write_spaces(text, mode, centring.spaces(bytes, static_cast<std::size_t>(pos)));
           break;
@@ -260,7 +278,8 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
         default: write_byte(text, mode, c); break;
       }
     }
-    ++pos;
+    p = next;
   }
+  pos = b.size();
   return true;
 }

@@ -32,9 +32,9 @@ std::size_t plain_run_end(std::span<const std::uint8_t> body, std::size_t from) 
 
 namespace {
 
-// The bytes c of n from p: sixteen at a time, and the last few copied into
+// The bytes c from p to end: sixteen at a time, and the last few copied into
 // a block of their own, so that no byte is looked at alone.
-std::size_t count_of(const std::uint8_t* p, std::size_t n, std::uint8_t c) {
+std::size_t count_of(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t c) {
   std::size_t count = 0;
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
@@ -42,21 +42,23 @@ std::size_t count_of(const std::uint8_t* p, std::size_t n, std::uint8_t c) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, wanted)));
   };
-  for (; n >= 16; p += 16, n -= 16) count += static_cast<std::size_t>(__builtin_popcount(hits(p)));
-  if (n > 0) {
+  const std::uint8_t* const blocks_end = p + (static_cast<std::size_t>(end - p) & ~std::size_t{15});
+  for (; p != blocks_end; p += 16) count += static_cast<std::size_t>(__builtin_popcount(hits(p)));
+  if (p != end) {
+    const auto n = static_cast<std::size_t>(end - p);
     std::uint8_t last[16] = {};
     std::memcpy(last, p, n);
     count += static_cast<std::size_t>(__builtin_popcount(hits(last) & ((1u << n) - 1)));
   }
 #else
-  for (const std::uint8_t* const end = p + n; p != end; ++p) count += *p == c;
+  for (; p != end; ++p) count += *p == c;
 #endif
   return count;
 }
 
 // The colour code bytes in [from, to).
 std::size_t colours_in(const std::uint8_t* from, const std::uint8_t* to) {
-  return from < to ? count_of(from, static_cast<std::size_t>(to - from), 3) : 0;
+  return from < to ? count_of(from, to, 3) : 0;
 }
 
 // Every byte from the mark to the line's end is a column but a colour code,
@@ -90,7 +92,7 @@ int CentringMarks::spaces(std::span<const std::uint8_t> body, std::size_t mark) 
 // Inside the columns the cells wrap as a run of glyphs does; a cursor
 // outside them goes a cell at a time.
 void BodyCursor::advance(int cells) {
-  if (cells > 0 && col_ >= 1 && col_ <= kWindowColumns) {
+  if (cells > 0 && static_cast<unsigned>(col_) - 1 < unsigned{kWindowColumns}) {
     const long at = col_ - 1 + static_cast<long>(cells);
     row_ += at / kWindowColumns;
     col_ = static_cast<int>(at % kWindowColumns) + 1;
@@ -104,10 +106,19 @@ void BodyCursor::advance(int cells) {
   }
 }
 
+// advance(1).
+void BodyCursor::glyph() {
+  if (static_cast<unsigned>(col_) - 1 < unsigned{kWindowColumns} - 1) {
+    ++col_;
+  } else {
+    advance(1);
+  }
+}
+
 // To the next column that is a multiple of ten, from the last one to the
 // next row's first; a cursor outside the columns goes a cell at a time.
 void BodyCursor::tab() {
-  if (col_ >= 1 && col_ < kWindowColumns) {
+  if (static_cast<unsigned>(col_) - 1 < unsigned{kWindowColumns} - 1) {
     col_ = (col_ / 10 + 1) * 10;
     return;
   }
@@ -116,17 +127,24 @@ void BodyCursor::tab() {
 }
 
 void BodyCursor::step() {
-  if (at_end()) return;
-  switch (body_byte(body_, at_)) {
-    case BodyByte::colour: ++at_; break;  // and its digit, below
-    case BodyByte::centre: advance(marks_.spaces(body_, at_)); break;
+  if (at_ == end_) return;
+  switch (body_byte(at_, end_)) {
+    case BodyByte::colour:  // and its digit, which may lie past the end
+      if (at_ + 1 == end_) {
+        at_ = end_;
+        past_ = 1;
+        return;
+      }
+      ++at_;
+      break;
+    case BodyByte::centre: advance(marks_.spaces(body_, index())); break;
     case BodyByte::line_feed:
       ++row_;
       col_ = 1;
       ++line_feeds_;
       break;
     case BodyByte::tab: tab(); break;
-    case BodyByte::glyph: advance(1); break;
+    case BodyByte::glyph: glyph(); break;
     case BodyByte::hidden: break;
   }
   ++at_;
@@ -149,13 +167,12 @@ constexpr std::array<bool, 256> kInRun = [] {
 // Sixteen bytes at a time where the byte after them is in the body too: one
 // test a block rather than a few a byte. No byte right before a line feed
 // is in a run.
+// Where the run from start ends.
 template <Run kRun>
-std::size_t run_of(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+const std::uint8_t* run_of(const std::uint8_t* start, const std::uint8_t* end, std::size_t most) {
   // A byte that starts no run is told at once.
-  if (from >= body.size() || most == 0 || !kInRun<kRun>[body[from]]) return 0;
-  const std::uint8_t* const start = body.data() + from;
-  const std::uint8_t* const end = body.data() + body.size();
-  const std::uint8_t* const stop = most < body.size() - from ? start + most : end;
+  if (start == end || !kInRun<kRun>[*start]) return start;
+  const std::uint8_t* const stop = most < static_cast<std::size_t>(end - start) ? start + most : end;
   const std::uint8_t* p = start;
 #if defined(__SSE2__)
   // Blocks whose following byte can be read: up to one before the end.
@@ -180,29 +197,29 @@ std::size_t run_of(std::span<const std::uint8_t> body, std::size_t from, std::si
       other = _mm_or_si128(other, _mm_cmpeq_epi8(x, _mm_setzero_si128()));
       other = _mm_or_si128(other, _mm_cmpeq_epi8(x, bs));
     }
-    if (const int bits = _mm_movemask_epi8(other)) {
-      return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-    }
+    if (const int bits = _mm_movemask_epi8(other)) return p + __builtin_ctz(static_cast<unsigned>(bits));
   }
 #endif
   for (; p != stop; ++p) {
     if (!kInRun<kRun>[*p] || (p + 1 != end && p[1] == '\n')) break;
   }
-  return static_cast<std::size_t>(p - start);
+  return p;
 }
 
 }  // namespace
 
 std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
-  return run_of<Run::glyphs>(body, from, most);
+  if (from >= body.size()) return 0;
+  const std::uint8_t* const start = body.data() + from;
+  return static_cast<std::size_t>(run_of<Run::glyphs>(start, body.data() + body.size(), most) - start);
 }
 
-std::size_t window_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
-  return run_of<Run::window>(body, from, most);
+const std::uint8_t* window_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most) {
+  return run_of<Run::window>(p, end, most);
 }
 
-std::size_t console_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
-  return run_of<Run::console>(body, from, most);
+const std::uint8_t* console_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most) {
+  return run_of<Run::console>(p, end, most);
 }
 
 namespace {
@@ -231,7 +248,10 @@ const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::
   const __m128i one = _mm_set1_epi8(1), bs = _mm_set1_epi8(8), cr = _mm_set1_epi8('\r'),
                 lf = _mm_set1_epi8('\n'), centre = _mm_set1_epi8(2), colour = _mm_set1_epi8(3),
                 tabs = _mm_set1_epi8('\t');
-  while (end - p > 16 && col_ >= 1) {
+  // Blocks up to the last byte, for a cursor in the columns or right of
+  // them, which stays there.
+  const std::uint8_t* const blocks_end = end - p > 16 && col_ >= 1 ? end - 16 : p;
+  while (p < blocks_end) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i before_lf = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), lf);
     const __m128i still = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, one), x), _mm_cmpeq_epi8(x, bs)),
@@ -239,13 +259,14 @@ const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::
     const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, centre), _mm_cmpeq_epi8(x, colour)),
                                          _mm_cmpeq_epi8(x, tabs));
     const __m128i feed = _mm_cmpeq_epi8(x, lf);
-    const auto hidden = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(before_lf, still)));
-    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special)) & ~hidden;
-    const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(feed)) & ~hidden;
-    const unsigned taken = specials ? static_cast<unsigned>(__builtin_ctz(specials)) : 16;
+    // A bit a byte: 16 bits.
+    const auto hidden = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_or_si128(before_lf, still)));
+    const auto specials = static_cast<std::uint16_t>(_mm_movemask_epi8(special) & ~hidden);
+    const auto feeds = static_cast<std::uint16_t>(_mm_movemask_epi8(feed) & ~hidden);
+    const std::uint8_t taken = specials ? static_cast<std::uint8_t>(__builtin_ctz(specials)) : 16;
     const unsigned in = (1u << taken) - 1;
-    const unsigned glyphs = ~(hidden | specials | feeds) & in;
-    const unsigned lfs = feeds & in;
+    const unsigned glyphs = ~static_cast<unsigned>(hidden | specials | feeds) & in;
+    const auto lfs = static_cast<std::uint16_t>(feeds & in);
     if (lfs == 0) {
       const long cells = col_ - 1 + __builtin_popcount(glyphs);
       row_ += cells / kWindowColumns;
@@ -278,10 +299,8 @@ const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::
 
 void BodyCursor::to_end() {
   const std::uint8_t* const b = body_.data();
-  const std::size_t n = body_.size();
-  if (at_ >= n) return;
-  const std::uint8_t* const end = b + n;
-  const std::uint8_t* p = b + at_;
+  const std::uint8_t* const end = end_;
+  const std::uint8_t* p = at_;
   while (p != end) {
 #if defined(__SSE2__)
     p = blocks_to_end(p, end);
@@ -298,16 +317,17 @@ void BodyCursor::to_end() {
       p = next;
     } else if (kGlyphBytes[c]) {
       // Each glyph is a cell; the cursor wraps after column 80.
-      const std::size_t run = glyph_run(body_, static_cast<std::size_t>(p - b), static_cast<std::size_t>(end - p));
-      const long cells = col_ - 1 + static_cast<long>(run);
+      const std::uint8_t* const run_end = run_of<Run::glyphs>(p, end, static_cast<std::size_t>(end - p));
+      const long cells = col_ - 1 + (run_end - p);
       row_ += cells / kWindowColumns;
       col_ = static_cast<int>(cells % kWindowColumns) + 1;
-      p += run;
+      p = run_end;
     } else if (kStill[c]) {
       p = next;
     } else if (kColourByte[c]) {  // and its digit, which may lie past the end
       if (next == end) {
-        at_ = n + 1;
+        at_ = end;
+        past_ = 1;
         return;
       }
       p = next + 1;
@@ -319,20 +339,18 @@ void BodyCursor::to_end() {
       p = next;
     }
   }
-  at_ = n;
+  at_ = end;
 }
 
 std::size_t BodyCursor::steps(std::size_t most, long row) {
-  const std::size_t n = body_.size();
-  const std::uint8_t* const b = body_.data();
-  if (at_ >= n || most <= 1 || row_ >= row || !kGlyphBytes[b[at_]] || (at_ + 1 < n && b[at_ + 1] == '\n')) {
+  if (at_ == end_ || most <= 1 || row_ >= row || !kGlyphBytes[*at_] || (at_ + 1 != end_ && at_[1] == '\n')) {
     step();
     return 1;
   }
-  const std::size_t run = glyph_run(body_, at_, most);
+  const auto run = static_cast<std::size_t>(run_of<Run::glyphs>(at_, end_, most) - at_);
   std::size_t taken = 0;
   // A cursor outside the columns takes its glyphs one by one until it is back in them.
-  while (taken < run && row_ < row && (col_ < 1 || col_ > kWindowColumns)) {
+  while (taken < run && row_ < row && static_cast<unsigned>(col_) - 1 >= unsigned{kWindowColumns}) {
     advance(1);
     ++taken;
   }
@@ -350,7 +368,7 @@ std::size_t BodyCursor::steps(std::size_t most, long row) {
 }
 
 std::size_t count_line_feeds(std::span<const std::uint8_t> body) {
-  return count_of(body.data(), body.size(), '\n');
+  return count_of(body.data(), body.data() + body.size(), '\n');
 }
 
 namespace {
