@@ -185,7 +185,7 @@ bool skip_rows(int window, std::span<const std::uint8_t> body, StopChecks& check
   // last_lost writes cells that stay, so it and the rest are written.
   while (at.row() < last_lost) {
     const std::size_t i = at.index();
-    const bool run = i + 1 < body.size() && kGlyphBytes[body[i]] && body[i + 1] != kLF;
+    const bool run = i + 1 < body.size() && is_glyph_byte(body[i]) && body[i + 1] != kLF;
     BodyCursor next = at;
     if (!run) {
       next.step();
@@ -224,23 +224,25 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
   if (pos < 0 || pos >= b.size()) return true;
   const bool window_text = mode == RENDER_WINDOW;
   const bool console = mode == RENDER_CONSOLE;
-  // The body by pointer; pos is the index of p whenever a step is taken.
+  // The body by pointer; body_pos, which nothing looks at meanwhile,
+  // follows it where the rendering stops.
   const std::uint8_t* const begin = bytes.data();
   const std::uint8_t* const end = begin + bytes.size();
   for (const std::uint8_t* p = begin + pos; p != end;) {
-    pos = p - begin;
     if (checks.due()) {
+      pos = p - begin;
       text.flush();  // what is shown is what was rendered
       if (long_step_stopped()) return false;
     }
     // A run of the bytes written as they stand (glyphs, line feeds, tabs,
     // and to the console NUL and backspace) goes at once, a step each, up to
     // the next check; its line feeds are counted.
+    const std::uint8_t c = *p;
     const std::uint8_t* const next = p + 1;
-    const bool line_end = *p == kCR || (next != end && *next == kLF);
+    const bool line_end = c == kCR || (next != end && *next == kLF);
     const std::uint8_t* const run_end = line_end      ? p
-                                        : window_text ? window_run_end(p, end, checks.left() + 1)
-                                                      : console_run_end(p, end, checks.left() + 1);
+                                        : window_text ? window_run_end(p, end, checks.left() + 1, line_count)
+                                                      : console_run_end(p, end, checks.left() + 1, line_count);
     if (run_end != p) {
       if (window_text) {
         text.put(p, run_end);
@@ -248,19 +250,17 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
         // The console writes a run as it writes each of its bytes.
         pc::console::write(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(run_end - p)));
       }
-      line_count += static_cast<int>(count_line_feeds(std::span<const std::uint8_t>(p, run_end)));
       checks.pass(static_cast<std::size_t>(run_end - p) - 1);
       p = run_end;
       continue;
     }
-    const std::uint8_t c = *p;
     if (line_end) {
       if (console) print_escape("\x1b[0m");
     } else {
       switch (c) {
         case kHidden: break;
         case kColour:
-          if (console) colour_code(b, pos);
+          if (console) colour_code(b, p - begin);
           // and its digit, which may lie past the end
           if (next == end) {
             pos = b.size() + 1;
@@ -269,7 +269,7 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
           p = next + 1;
           continue;
         case kCentre:
-          write_spaces(text, mode, centring.spaces(bytes, static_cast<std::size_t>(pos)));
+          write_spaces(text, mode, centring.spaces(bytes, static_cast<std::size_t>(p - begin)));
           break;
         case kLF:
           write_byte(text, mode, c);

@@ -2,9 +2,7 @@
 #include "reader/format/body_cursor.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -127,16 +125,19 @@ void BodyCursor::tab() {
 }
 
 void BodyCursor::step() {
-  if (at_ == end_) return;
-  switch (body_byte(at_, end_)) {
+  const std::uint8_t* const p = at_;
+  if (p == end_) return;
+  const BodyByte kind = body_byte(p, end_);
+  const std::uint8_t* const next = p + 1;
+  switch (kind) {
     case BodyByte::colour:  // and its digit, which may lie past the end
-      if (at_ + 1 == end_) {
+      if (next == end_) {
         at_ = end_;
         past_ = 1;
         return;
       }
-      ++at_;
-      break;
+      at_ = next + 1;
+      return;
     case BodyByte::centre: advance(marks_.spaces(body_, index())); break;
     case BodyByte::line_feed:
       ++row_;
@@ -147,7 +148,7 @@ void BodyCursor::step() {
     case BodyByte::glyph: glyph(); break;
     case BodyByte::hidden: break;
   }
-  ++at_;
+  at_ = next;
 }
 
 namespace {
@@ -157,21 +158,20 @@ namespace {
 enum class Run { glyphs, window, console };
 
 template <Run kRun>
-constexpr std::array<bool, 256> kInRun = [] {
-  std::array<bool, 256> t = kGlyphBytes;
-  if (kRun != Run::glyphs) t['\n'] = t['\t'] = true;
-  if (kRun == Run::console) t[0] = t[8] = true;
-  return t;
-}();
+constexpr bool in_run(std::uint8_t c) {
+  if constexpr (kRun == Run::glyphs) return is_glyph_byte(c);
+  if constexpr (kRun == Run::window) return c > 3 && c != 8 && c != '\r';
+  return (c > 3 || c == 0) && c != '\r';
+}
 
+// Where the run from start ends, its line feeds added to line_feeds.
 // Sixteen bytes at a time where the byte after them is in the body too: one
 // test a block rather than a few a byte. No byte right before a line feed
 // is in a run.
-// Where the run from start ends.
 template <Run kRun>
-const std::uint8_t* run_of(const std::uint8_t* start, const std::uint8_t* end, std::size_t most) {
+const std::uint8_t* run_of(const std::uint8_t* start, const std::uint8_t* end, std::size_t most, int& line_feeds) {
   // A byte that starts no run is told at once.
-  if (start == end || !kInRun<kRun>[*start]) return start;
+  if (start == end || !in_run<kRun>(*start)) return start;
   const std::uint8_t* const stop = most < static_cast<std::size_t>(end - start) ? start + most : end;
   const std::uint8_t* p = start;
 #if defined(__SSE2__)
@@ -197,13 +197,26 @@ const std::uint8_t* run_of(const std::uint8_t* start, const std::uint8_t* end, s
       other = _mm_or_si128(other, _mm_cmpeq_epi8(x, _mm_setzero_si128()));
       other = _mm_or_si128(other, _mm_cmpeq_epi8(x, bs));
     }
-    if (const int bits = _mm_movemask_epi8(other)) return p + __builtin_ctz(static_cast<unsigned>(bits));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(other));
+    if constexpr (kRun != Run::glyphs) {
+      // The line feeds before the first byte out of the run.
+      const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+      line_feeds += __builtin_popcount(feeds & (bits - 1) & ~bits);
+    }
+    if (bits) return p + __builtin_ctz(bits);
   }
 #endif
   for (; p != stop; ++p) {
-    if (!kInRun<kRun>[*p] || (p + 1 != end && p[1] == '\n')) break;
+    if (!in_run<kRun>(*p) || (p + 1 != end && p[1] == '\n')) break;
+    if constexpr (kRun != Run::glyphs) line_feeds += *p == '\n';
   }
   return p;
+}
+
+// A glyph run's end (it has no line feeds).
+const std::uint8_t* glyphs_end(const std::uint8_t* start, const std::uint8_t* end, std::size_t most) {
+  int none = 0;
+  return run_of<Run::glyphs>(start, end, most, none);
 }
 
 }  // namespace
@@ -211,32 +224,16 @@ const std::uint8_t* run_of(const std::uint8_t* start, const std::uint8_t* end, s
 std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
   if (from >= body.size()) return 0;
   const std::uint8_t* const start = body.data() + from;
-  return static_cast<std::size_t>(run_of<Run::glyphs>(start, body.data() + body.size(), most) - start);
+  return static_cast<std::size_t>(glyphs_end(start, body.data() + body.size(), most) - start);
 }
 
-const std::uint8_t* window_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most) {
-  return run_of<Run::window>(p, end, most);
+const std::uint8_t* window_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most, int& line_feeds) {
+  return run_of<Run::window>(p, end, most, line_feeds);
 }
 
-const std::uint8_t* console_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most) {
-  return run_of<Run::console>(p, end, most);
+const std::uint8_t* console_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most, int& line_feeds) {
+  return run_of<Run::console>(p, end, most, line_feeds);
 }
-
-namespace {
-
-// The kinds of bytes to_end tells apart but glyphs.
-constexpr std::array<bool, 256> byte_set(std::initializer_list<int> bytes) {
-  std::array<bool, 256> t{};
-  for (const int c : bytes) t[static_cast<std::size_t>(c)] = true;
-  return t;
-}
-constexpr std::array<bool, 256> kLineFeed = byte_set({'\n'});
-// NUL, 1, backspace, CR: hidden, a byte each.
-constexpr std::array<bool, 256> kStill = byte_set({0, 1, 8, '\r'});
-constexpr std::array<bool, 256> kColourByte = byte_set({3});
-constexpr std::array<bool, 256> kTab = byte_set({'\t'});
-
-}  // namespace
 
 #if defined(__SSE2__)
 // Sixteen bytes at a time, where the byte after them is in the body too,
@@ -308,30 +305,30 @@ void BodyCursor::to_end() {
 #endif
     const std::uint8_t* const next = p + 1;
     const std::uint8_t c = *p;
-    if (next != end && kLineFeed[*next]) {  // before a line feed: hidden
+    if (next != end && *next == '\n') {  // before a line feed: hidden
       p = next;
-    } else if (kLineFeed[c]) {
+    } else if (c == '\n') {
       ++row_;
       col_ = 1;
       ++line_feeds_;
       p = next;
-    } else if (kGlyphBytes[c]) {
+    } else if (is_glyph_byte(c)) {
       // Each glyph is a cell; the cursor wraps after column 80.
-      const std::uint8_t* const run_end = run_of<Run::glyphs>(p, end, static_cast<std::size_t>(end - p));
+      const std::uint8_t* const run_end = glyphs_end(p, end, static_cast<std::size_t>(end - p));
       const long cells = col_ - 1 + (run_end - p);
       row_ += cells / kWindowColumns;
       col_ = static_cast<int>(cells % kWindowColumns) + 1;
       p = run_end;
-    } else if (kStill[c]) {
+    } else if (c == 0 || c == 1 || c == 8 || c == '\r') {  // hidden, a byte each
       p = next;
-    } else if (kColourByte[c]) {  // and its digit, which may lie past the end
+    } else if (c == 3) {  // and its digit, which may lie past the end
       if (next == end) {
         at_ = end;
         past_ = 1;
         return;
       }
       p = next + 1;
-    } else if (kTab[c]) {
+    } else if (c == '\t') {
       tab();
       p = next;
     } else {  // a centring mark
@@ -343,11 +340,11 @@ void BodyCursor::to_end() {
 }
 
 std::size_t BodyCursor::steps(std::size_t most, long row) {
-  if (at_ == end_ || most <= 1 || row_ >= row || !kGlyphBytes[*at_] || (at_ + 1 != end_ && at_[1] == '\n')) {
+  if (at_ == end_ || most <= 1 || row_ >= row || !is_glyph_byte(*at_) || (at_ + 1 != end_ && at_[1] == '\n')) {
     step();
     return 1;
   }
-  const auto run = static_cast<std::size_t>(run_of<Run::glyphs>(at_, end_, most) - at_);
+  const auto run = static_cast<std::size_t>(glyphs_end(at_, end_, most) - at_);
   std::size_t taken = 0;
   // A cursor outside the columns takes its glyphs one by one until it is back in them.
   while (taken < run && row_ < row && static_cast<unsigned>(col_) - 1 >= unsigned{kWindowColumns}) {

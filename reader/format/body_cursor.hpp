@@ -2,7 +2,6 @@
 // byte draws, the window's cursor as rendering moves it, where the window's
 // text begins and the row a byte lands on.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,11 +39,9 @@ inline BodyByte body_byte(std::span<const std::uint8_t> body, std::size_t i) {
 }
 
 // The bytes that are glyphs unless a line feed follows them.
-inline constexpr std::array<bool, 256> kGlyphBytes = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c > 3 && c != 8 && c != '\t' && c != '\n' && c != '\r';
-  return t;
-}();
+constexpr bool is_glyph_byte(std::uint8_t c) {
+  return c > 3 && c != 8 && c != '\t' && c != '\n' && c != '\r';
+}
 
 // True for the bytes that are text to read and search: glyphs, tabs and
 // the line feeds the window writes.
@@ -58,10 +55,11 @@ std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std:
 
 // Where the same run ends for the bytes the message window writes as they
 // stand, from p of a body that ends at end: glyphs, line feeds and tabs,
-// none of them right before a line feed.
-const std::uint8_t* window_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most);
+// none of them right before a line feed. The run's line feeds are added to
+// line_feeds.
+const std::uint8_t* window_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most, int& line_feeds);
 // And for those the console gets as they stand: NUL and backspace as well.
-const std::uint8_t* console_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most);
+const std::uint8_t* console_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most, int& line_feeds);
 
 // The line feeds of a body.
 std::size_t count_line_feeds(std::span<const std::uint8_t> body);
