@@ -269,7 +269,7 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
           p = next + 1;
           continue;
         case kCentre:
-          write_spaces(text, mode, centring.spaces(bytes, static_cast<std::size_t>(p - begin)));
+          write_spaces(text, mode, centring.spaces(bytes, p));
           break;
         case kLF:
           write_byte(text, mode, c);

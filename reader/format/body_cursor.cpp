@@ -30,9 +30,12 @@ std::size_t plain_run_end(std::span<const std::uint8_t> body, std::size_t from) 
 
 namespace {
 
-// The bytes c from p to end: sixteen at a time, and the last few copied into
-// a block of their own, so that no byte is looked at alone.
-std::size_t count_of(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t c) {
+// The bytes c from p to end, which lie in the readable bytes from lo to hi:
+// sixteen at a time, and the last few in a block of their own, so that no
+// byte is looked at alone. That block is the sixteen readable bytes that
+// end at end (or start at lo), or where fewer can be read, a copy.
+std::size_t count_of(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t c, const std::uint8_t* lo,
+                     const std::uint8_t* hi) {
   std::size_t count = 0;
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
@@ -43,26 +46,43 @@ std::size_t count_of(const std::uint8_t* p, const std::uint8_t* end, std::uint8_
   const std::uint8_t* const blocks_end = p + (static_cast<std::size_t>(end - p) & ~std::size_t{15});
   for (; p != blocks_end; p += 16) count += static_cast<std::size_t>(__builtin_popcount(hits(p)));
   if (p != end) {
-    const auto n = static_cast<std::size_t>(end - p);
-    std::uint8_t last[16] = {};
-    std::memcpy(last, p, n);
-    count += static_cast<std::size_t>(__builtin_popcount(hits(last) & ((1u << n) - 1)));
+    const auto n = static_cast<unsigned>(end - p);
+    if (hi - lo >= 16) {
+      const std::uint8_t* const block = end - lo >= 16 ? end - 16 : lo;
+      const auto skip = static_cast<unsigned>(p - block);
+      count += static_cast<std::size_t>(__builtin_popcount(hits(block) & (((1u << n) - 1) << skip)));
+    } else {
+      std::uint8_t last[16] = {};
+      std::memcpy(last, p, n);
+      count += static_cast<std::size_t>(__builtin_popcount(hits(last) & ((1u << n) - 1)));
+    }
   }
 #else
+  (void)lo;
+  (void)hi;
   for (; p != end; ++p) count += *p == c;
 #endif
   return count;
 }
 
-// The colour code bytes in [from, to).
-std::size_t colours_in(const std::uint8_t* from, const std::uint8_t* to) {
-  return from < to ? count_of(from, to, 3) : 0;
+// The colour code bytes in [from, to) of a body.
+std::size_t colours_in(std::span<const std::uint8_t> body, const std::uint8_t* from, const std::uint8_t* to) {
+  return from < to ? count_of(from, to, 3, body.data(), body.data() + body.size()) : 0;
+}
+
+// line_end_from() for a byte of the body.
+const std::uint8_t* line_end_at(const std::uint8_t* from, const std::uint8_t* end) {
+  const std::uint8_t* const after = from + 1;
+  const void* const lf = after != end ? std::memchr(after, '\n', static_cast<std::size_t>(end - after)) : nullptr;
+  const std::uint8_t* const stop = lf ? static_cast<const std::uint8_t*>(lf) - 1 : end;
+  const void* const cr = from != stop ? std::memchr(from, '\r', static_cast<std::size_t>(stop - from)) : nullptr;
+  return cr ? static_cast<const std::uint8_t*>(cr) : stop;
 }
 
 // Every byte from the mark to the line's end is a column but a colour code,
 // which takes one back.
-int spaces_for(std::size_t mark, std::size_t stop, std::size_t colours) {
-  const long count = mark < stop ? static_cast<long>(stop - mark) - 2 * static_cast<long>(colours) : 0;
+int spaces_for(const std::uint8_t* mark, const std::uint8_t* stop, std::size_t colours) {
+  const long count = mark < stop ? (stop - mark) - 2 * static_cast<long>(colours) : 0;
   return count >= kWindowColumns ? 0 : static_cast<int>((kWindowColumns - count) / 2);
 }
 
@@ -70,18 +90,22 @@ int spaces_for(std::size_t mark, std::size_t stop, std::size_t colours) {
 
 int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark) {
   const std::size_t stop = line_end_from(body, mark);
-  return spaces_for(mark, stop, mark < stop ? colours_in(body.data() + mark, body.data() + stop) : 0);
+  const std::uint8_t* const b = body.data();
+  return spaces_for(b + mark, b + stop, mark < stop ? colours_in(body, b + mark, b + stop) : 0);
+}
+
+int CentringMarks::spaces(std::span<const std::uint8_t> body, std::size_t mark) {
+  return spaces(body, body.data() + mark);
 }
 
 // A later mark before the line's end has the same line end: no CR lies
 // between, and the first line feed after it is the same one.
-int CentringMarks::spaces(std::span<const std::uint8_t> body, std::size_t mark) {
-  const std::uint8_t* const b = body.data();
-  if (mark_ <= mark && mark < stop_) {
-    colours_ -= colours_in(b + mark_, b + mark);
+int CentringMarks::spaces(std::span<const std::uint8_t> body, const std::uint8_t* mark) {
+  if (stop_ != nullptr && mark_ <= mark && mark < stop_) {
+    colours_ -= colours_in(body, mark_, mark);
   } else {
-    stop_ = line_end_from(body, mark);
-    colours_ = mark < stop_ ? colours_in(b + mark, b + stop_) : 0;
+    stop_ = line_end_at(mark, body.data() + body.size());
+    colours_ = colours_in(body, mark, stop_);
   }
   mark_ = mark;
   return spaces_for(mark, stop_, colours_);
@@ -138,7 +162,7 @@ void BodyCursor::step() {
       }
       at_ = next + 1;
       return;
-    case BodyByte::centre: advance(marks_.spaces(body_, index())); break;
+    case BodyByte::centre: advance(marks_.spaces(body_, p)); break;
     case BodyByte::line_feed:
       ++row_;
       col_ = 1;
@@ -286,7 +310,7 @@ const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::
       tab();
       ++p;
     } else {
-      advance(marks_.spaces(body_, static_cast<std::size_t>(p - body_.data())));
+      advance(marks_.spaces(body_, p));
       ++p;
     }
   }
@@ -295,7 +319,6 @@ const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::
 #endif
 
 void BodyCursor::to_end() {
-  const std::uint8_t* const b = body_.data();
   const std::uint8_t* const end = end_;
   const std::uint8_t* p = at_;
   while (p != end) {
@@ -332,7 +355,7 @@ void BodyCursor::to_end() {
       tab();
       p = next;
     } else {  // a centring mark
-      advance(marks_.spaces(body_, static_cast<std::size_t>(p - b)));
+      advance(marks_.spaces(body_, p));
       p = next;
     }
   }
@@ -365,7 +388,8 @@ std::size_t BodyCursor::steps(std::size_t most, long row) {
 }
 
 std::size_t count_line_feeds(std::span<const std::uint8_t> body) {
-  return count_of(body.data(), body.data() + body.size(), '\n');
+  const std::uint8_t* const end = body.data() + body.size();
+  return count_of(body.data(), end, '\n', body.data(), end);
 }
 
 namespace {

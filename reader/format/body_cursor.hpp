@@ -83,11 +83,12 @@ int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark);
 class CentringMarks {
  public:
   int spaces(std::span<const std::uint8_t> body, std::size_t mark);
+  int spaces(std::span<const std::uint8_t> body, const std::uint8_t* mark);
 
  private:
-  std::size_t mark_ = 0;     // the last mark
-  std::size_t stop_ = 0;     // where its line ends (line_end_from)
-  std::size_t colours_ = 0;  // colour code bytes from it to there
+  const std::uint8_t* mark_ = nullptr;  // the last mark
+  const std::uint8_t* stop_ = nullptr;  // where its line ends (line_end_from)
+  std::size_t colours_ = 0;             // colour code bytes from it to there
 };
 
 // The window's cursor over a body from byte `from`, row and column from 1
