@@ -185,12 +185,20 @@ bool skip_rows(int window, std::span<const std::uint8_t> body, StopChecks& check
   // last_lost writes cells that stay, so it and the rest are written.
   while (at.row() < last_lost) {
     const std::size_t i = at.index();
-    const bool run = i + 1 < body.size() && is_glyph_byte(body[i]) && body[i + 1] != kLF;
-    BodyCursor next = at;
-    if (!run) {
+    if (body[i] == kCentre) {
+      BodyCursor next = at;
       next.step();
       if (next.row() > last_lost) break;
+      if (checks.due() && long_step_stopped()) {
+        stopped = true;
+        break;
+      }
+      at = next;
+      continue;
     }
+    // Any other step takes the cursor down a row at most, to last_lost at
+    // the furthest.
+    const bool run = i + 1 < body.size() && is_glyph_byte(body[i]) && body[i + 1] != kLF;
     if (checks.due() && long_step_stopped()) {
       stopped = true;
       break;
@@ -199,7 +207,7 @@ bool skip_rows(int window, std::span<const std::uint8_t> body, StopChecks& check
     if (run) {
       checks.pass(at.steps(checks.left() + 1, last_lost) - 1);
     } else {
-      at = next;
+      at.step();
     }
   }
   place(window, tile, at);
