@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,14 +77,17 @@ int run_export(const std::string& path, ExportFormat format, const std::string*&
 // Messages of an mbox export: the From_ lines where a message starts (the
 // first line, and after the blank line that ends a message); any other
 // "From " at a line's start would be a text line left unquoted. A line
-// starts the text or follows an LF.
+// starts the text or follows an LF (found with memmem, once a match).
 std::size_t from_lines(std::string_view mbox) {
   std::size_t n = mbox.starts_with("From ") ? 1 : 0;
-  for (std::size_t at = mbox.find("\nFrom "); at != std::string_view::npos;
-       at = mbox.find("\nFrom ", at + 1)) {
+  constexpr std::string_view kAfterLf = "\nFrom ";
+  const char* const end = mbox.data() + mbox.size();
+  for (const char* p = mbox.data();; ++p) {
+    p = static_cast<const char*>(
+        ::memmem(p, static_cast<std::size_t>(end - p), kAfterLf.data(), kAfterLf.size()));
+    if (!p) return n;
     ++n;
   }
-  return n;
 }
 
 }  // namespace

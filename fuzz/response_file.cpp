@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/scratch_dir.hpp"
@@ -59,15 +61,23 @@ void check_without(const ResponseContents& c, std::span<const std::uint8_t> in, 
         std::ranges::equal(tail, in.subspan(from + cut)));
 }
 
+// Lines of text that start with `word`: the text's first, and each after
+// an LF (found with memmem, once for each such line).
+std::size_t lines_starting(std::string_view text, std::string_view word) {
+  std::size_t n = text.starts_with(word) ? 1 : 0;
+  const std::string after_lf = "\n" + std::string(word);
+  const char* const end = text.data() + text.size();
+  for (const char* p = text.data();; ++p) {
+    p = static_cast<const char*>(::memmem(p, static_cast<std::size_t>(end - p), after_lf.data(), after_lf.size()));
+    if (!p) return n;
+    ++n;
+  }
+}
+
 void check_report(const ResponseContents& c) {
   const std::string text = describe_replies(c);
-  std::size_t blocks = 0;
-  for (std::size_t at = text.find("reply "); at != std::string::npos; at = text.find("reply ", at + 1)) {
-    if (at == 0 || text[at - 1] == '\n') ++blocks;
-  }
-  check(blocks == c.replies.size());
-  check(is_whole(c) == (text.find("\ndamaged: ") == std::string::npos &&
-                        !text.starts_with("damaged: ")));
+  check(lines_starting(text, "reply ") == c.replies.size());
+  check(is_whole(c) == (lines_starting(text, "damaged: ") == 0));
 }
 
 // The same bytes as a file: read back alike, and a whole one rewritten

@@ -133,10 +133,11 @@ std::optional<std::pair<char32_t, std::size_t>> decode_at(std::string_view s, st
   const auto lead = lead_of(byte_at(s, i));
   if (!lead || s.size() - i <= lead->extra) return std::nullopt;
   char32_t cp = lead->bits;
-  for (std::size_t k = 1; k <= lead->extra; ++k) {
-    const std::uint8_t c = byte_at(s, i + k);
-    if ((c & 0xC0u) != 0x80u) return std::nullopt;
-    cp = (cp << 6) | (c & 0x3Fu);
+  // The continuation bytes, by pointer.
+  const auto* c = reinterpret_cast<const std::uint8_t*>(s.data()) + i + 1;
+  for (const std::uint8_t* const end = c + lead->extra; c != end; ++c) {
+    if ((*c & 0xC0u) != 0x80u) return std::nullopt;
+    cp = (cp << 6) | (*c & 0x3Fu);
   }
   if (cp < lead->least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
   return std::pair{cp, i + 1 + lead->extra};
@@ -197,54 +198,63 @@ unsigned glyph_bits(const std::uint8_t* block) {
 #endif
 }
 
+// A block through the table at w; past the bytes written.
+char* put_block(char* w, const std::uint8_t* block, const std::array<Utf8Of, 256>& utf8) {
+  for (const std::uint8_t* const end = block + kBlock; block != end; ++block) {
+    const Utf8Of& g = utf8[*block];
+    std::memcpy(w, g.bytes.data(), g.bytes.size());
+    w += g.size;
+  }
+  return w;
+}
+
 }  // namespace
 
 void append_cp437_as_utf8(std::string& out, std::string_view cp437) {
   // Sixteen bytes at a time: a block without a glyph stays as it is and
   // goes in with the run it is part of (most text is ASCII); a block with
-  // one goes through the table into a buffer, whole.
-  const auto* s = reinterpret_cast<const std::uint8_t*>(cp437.data());
-  const std::size_t n = cp437.size();
+  // one goes through the table into a buffer, whole. A walk by pointer.
+  const auto* const s = reinterpret_cast<const std::uint8_t*>(cp437.data());
+  const std::uint8_t* const end = s + cp437.size();
+  const std::uint8_t* const blocks_end = end - cp437.size() % kBlock;
   const std::array<Utf8Of, 256>& utf8 = utf8_of_bytes();
-  // What is written is out, then buf, then the run from `run` to i.
-  std::array<char, 4 * kBlock * 3 + 4> buf;
-  std::size_t k = 0, run = 0, i = 0;
-  // A block through the table, less the bytes of its last `pad` (NULs).
-  const auto convert = [&](const std::uint8_t* block, std::size_t pad) {
-    if (run < i) {
-      out.append(buf.data(), k);
-      k = 0;
-      out.append(cp437.data() + run, i - run);
-    }
-    for (std::size_t j = 0; j < kBlock; ++j) {
-      const Utf8Of& g = utf8[block[j]];
-      std::memcpy(buf.data() + k, g.bytes.data(), g.bytes.size());
-      k += g.size;
-    }
-    k -= pad;
-    if (k > buf.size() - kBlock * 3 - 4) {
-      out.append(buf.data(), k);
-      k = 0;
-    }
+  // What is written is out, then buf up to w, then the run from `run` to p.
+  std::array<char, 16 * kBlock * 3 + 4> buf;
+  char* const buf_full = buf.data() + (buf.size() - kBlock * 3 - 4);
+  char* w = buf.data();
+  const std::uint8_t* run = s;
+  const auto flush = [&out, &buf](char* upto) {
+    out.append(buf.data(), static_cast<std::size_t>(upto - buf.data()));
+    return buf.data();
   };
-  for (; n - i >= kBlock; i += kBlock) {
-    if (glyph_bits(s + i) == 0) continue;
-    convert(s + i, 0);
-    run = i + kBlock;
+  // The buffer and the plain run before a block with a glyph at `at`.
+  const auto catch_up = [&](const std::uint8_t* at) {
+    if (run == at) return;
+    w = flush(w);
+    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(at - run));
+  };
+  const std::uint8_t* p = s;
+  for (; p != blocks_end; p += kBlock) {
+    if (glyph_bits(p) == 0) continue;
+    catch_up(p);
+    w = put_block(w, p, utf8);
+    run = p + kBlock;
+    if (w > buf_full) w = flush(w);
   }
-  if (const std::size_t left = n - i; left > 0) {
+  if (p != end) {
     // The last bytes in a block of their own, NULs after them (each one
     // byte of UTF-8, taken off again).
+    const auto left = static_cast<std::size_t>(end - p);
     std::array<std::uint8_t, kBlock> last{};
-    std::memcpy(last.data(), s + i, left);
+    std::memcpy(last.data(), p, left);
     if (glyph_bits(last.data()) != 0) {
-      convert(last.data(), kBlock - left);
-      run = n;
+      catch_up(p);
+      w = put_block(w, last.data(), utf8) - (kBlock - left);
+      run = end;
     }
-    i = n;
   }
-  out.append(buf.data(), k);
-  out.append(cp437.data() + run, n - run);
+  flush(w);
+  out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
 }
 
 std::optional<std::pair<char32_t, std::size_t>> utf8_code_point_at(std::string_view text,

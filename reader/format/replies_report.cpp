@@ -27,24 +27,27 @@ bool control_in(std::uint64_t w) {
 // control bytes in caret form, a title's final CR (the Enter that ended it)
 // left out.
 void append_carets(std::string& out, std::string_view field) {
-  std::size_t run = 0;  // the bytes since the last control byte, appended as one
-  for (std::size_t i = 0; i < field.size(); ++i) {
+  // A walk by pointer; the bytes since the last control byte go in as one.
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  // Where fewer than eight bytes are left.
+  const char* const words_end = field.size() >= 8 ? end - 7 : p;
+  const char* run = p;
+  while (p != end) {
     // Eight bytes at a time while none is a control byte.
-    std::uint64_t w;
-    while (field.size() - i >= sizeof w) {
-      std::memcpy(&w, field.data() + i, sizeof w);
+    for (std::uint64_t w; p < words_end; p += sizeof w) {
+      std::memcpy(&w, p, sizeof w);
       if (control_in(w)) break;
-      i += sizeof w;
     }
-    if (i == field.size()) break;
-    const auto b = static_cast<unsigned char>(field[i]);
+    if (p == end) break;
+    const auto b = static_cast<unsigned char>(*p++);
     if (b >= 0x20 && b != 0x7F) continue;
-    out.append(field.data() + run, i - run);
-    out += '^';
-    out += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
-    run = i + 1;
+    out.append(run, static_cast<std::size_t>(p - 1 - run));
+    const char caret[2] = {'^', b == 0x7F ? '?' : static_cast<char>(b + 0x40)};
+    out.append(caret, sizeof caret);
+    run = p;
   }
-  out.append(field.data() + run, field.size() - run);
+  out.append(run, static_cast<std::size_t>(end - run));
 }
 
 void append_printable(std::string& out, std::string_view field, bool utf8, bool drop_final_cr) {
@@ -86,22 +89,21 @@ std::string describe_replies(const ResponseContents& contents, bool utf8) {
   out.reserve(contents.replies.size() * kTypicalReply + 64);
   int n = 0;
   // Each piece goes straight after the last: no line is built on its own.
-  const auto line = [&](std::string_view label, std::string_view field, bool drop_final_cr) {
-    out += label;
+  // A label goes in with the line end before it.
+  const auto line = [&](std::string_view lf_label, std::string_view field, bool drop_final_cr) {
+    out += lf_label;
     append_printable(out, field, utf8, drop_final_cr);
-    out += '\n';
   };
   for (const ResponseReply& r : contents.replies) {
     const reply_record& rec = r.record;
     out += "reply ";
     out += std::to_string(++n);
-    out += '\n';
-    line("  title:      ", text_of(rec.title), true);
-    line("  sub:        ", text_of(rec.sub_name), false);
-    line("  replied to: ", text_of(rec.replied_title), false);
-    line("  sender:     ", text_of(rec.replied_sender), false);
+    line("\n  title:      ", text_of(rec.title), true);
+    line("\n  sub:        ", text_of(rec.sub_name), false);
+    line("\n  replied to: ", text_of(rec.replied_title), false);
+    line("\n  sender:     ", text_of(rec.replied_sender), false);
     const std::size_t length = text_length(r);
-    out += "  text:       ";
+    out += "\n  text:       ";
     out += std::to_string(length);
     out += length == 1 ? " byte\n" : " bytes\n";
   }

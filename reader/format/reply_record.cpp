@@ -35,7 +35,7 @@ ReplyRecordBytes encode_reply(const reply_record& r) {
 }
 
 reply_record decode_reply(std::span<const std::uint8_t, kReplyRecordBytes> b) {
-  reply_record r{};
+  reply_record r;  // get_text writes every byte of each field
   get_text(r.title, b.data() + kTitleAt);
   get_text(r.sub_name, b.data() + kSubNameAt);
   get_text(r.tag, b.data() + kTagAt);

@@ -24,19 +24,24 @@ bool record_at(std::span<const std::uint8_t> bytes, std::size_t at) {
 // `more` when a record follows.
 std::size_t text_end(std::span<const std::uint8_t> bytes, std::size_t from, bool& more) {
   more = false;
-  // memchr/memrchr: the end bytes are found a word at a time, not byte by byte.
-  const std::uint8_t* const base = bytes.data();
-  for (std::size_t i = from; i < bytes.size();) {
-    const void* hit = std::memchr(base + i, kEndOfText, bytes.size() - i);
-    if (!hit) break;
-    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - base);
-    if (record_at(bytes, i + 1)) {
-      more = true;
-      return i + 1;
-    }
-    ++i;
-  }
   if (from >= bytes.size()) return bytes.size();
+  // memchr/memrchr: the end bytes are found a word at a time, not byte by
+  // byte. A record can follow only an end byte before `records_end`, with
+  // the whole record's size left after it.
+  const std::uint8_t* const base = bytes.data();
+  const std::uint8_t* const end = base + bytes.size();
+  const std::uint8_t* p = base + from;
+  const std::uint8_t* const records_end =
+      bytes.size() - from > kReplyRecordBytes ? end - kReplyRecordBytes : p;
+  for (; p < records_end; ++p) {
+    p = static_cast<const std::uint8_t*>(
+        std::memchr(p, kEndOfText, static_cast<std::size_t>(records_end - p)));
+    if (!p) break;
+    if (is_reply_record(std::span<const std::uint8_t, kReplyRecordBytes>(p + 1, kReplyRecordBytes))) {
+      more = true;
+      return static_cast<std::size_t>(p + 1 - base);
+    }
+  }
   const void* last = ::memrchr(base + from, kEndOfText, bytes.size() - from);
   return last ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(last) - base) + 1
               : bytes.size();
@@ -60,9 +65,16 @@ std::string append_reply(const std::string& rsp_path, const reply_record& record
 
 ResponseContents split_response(std::span<const std::uint8_t> bytes) {
   ResponseContents out;
+  // Room for as many replies as the bytes can hold (a record and an end
+  // byte each, the last one's end byte aside), up to kRoomFor, so that
+  // none is moved while the vector grows in a small file.
+  constexpr std::size_t kRoomFor = 64;
+  bool more = record_at(bytes, 0);
+  if (more) out.replies.reserve(std::min((bytes.size() + 1) / (kReplyRecordBytes + 1), kRoomFor));
   std::size_t pos = 0;
-  for (bool more = record_at(bytes, 0); more;) {
-    ResponseReply reply;
+  while (more) {
+    // Each reply made in its place.
+    ResponseReply& reply = out.replies.emplace_back();
     reply.offset = static_cast<std::int64_t>(pos);
     const auto head = bytes.subspan(pos).first<kReplyRecordBytes>();
     std::copy(head.begin(), head.end(), reply.record_bytes.begin());
@@ -71,7 +83,6 @@ ResponseContents split_response(std::span<const std::uint8_t> bytes) {
     pos = text_end(bytes, from, more);
     reply.text.assign(bytes.begin() + static_cast<std::ptrdiff_t>(from),
                       bytes.begin() + static_cast<std::ptrdiff_t>(pos));
-    out.replies.push_back(std::move(reply));
   }
   out.rest_offset = static_cast<std::int64_t>(pos);
   out.rest.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end());

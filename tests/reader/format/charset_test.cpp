@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/pc/cp437.hpp"
 #include "reader/format/body_markup.hpp"
 #include "support/format_fixture.hpp"
 
@@ -204,6 +206,33 @@ TEST(Charset, Utf8CheckAtEveryPlace) {
       for (const std::size_t tail : {0, 1, 15, 16}) {
         const std::string s = std::string(at, 'a') + piece + std::string(tail, 'b');
         EXPECT_EQ(is_utf8(s), whole) << at << " " << tail << " " << s;
+      }
+    }
+  }
+}
+
+// The conversion goes a block at a time: a glyph byte (or a run of them
+// long enough to fill its buffer) at each place around the blocks' edges
+// and the text's end gives each byte's own UTF-8, after what out held.
+TEST(Charset, Cp437AsUtf8AtEveryPlace) {
+  const auto one_by_one = [](const std::string& cp437) {
+    std::string utf8;
+    for (const char c : cp437) {
+      const auto b = static_cast<std::uint8_t>(c);
+      const bool glyph = b >= 0x7F || b == 0x14 || b == 0x15;
+      utf8 += glyph ? std::string(pc::cp437_utf8(b)) : std::string(1, c);
+    }
+    return utf8;
+  };
+  for (const std::string& glyphs : {std::string("\xDB"), std::string("\x14\x80"), bytes_from(0x80, 0xFF),
+                                    std::string(700, '\xC4')}) {
+    for (std::size_t at = 0; at < 34; ++at) {
+      for (const std::size_t tail : {0, 1, 15, 16, 17}) {
+        const std::string s = std::string(at, 'a') + glyphs + std::string(tail, '\x01');
+        std::string out = "kept";
+        append_cp437_as_utf8(out, s);
+        EXPECT_EQ(out, "kept" + one_by_one(s)) << at << " " << tail << " " << glyphs.size();
+        EXPECT_EQ(cp437_to_utf8(s), one_by_one(s)) << at << " " << tail << " " << glyphs.size();
       }
     }
   }
