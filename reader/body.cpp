@@ -34,30 +34,29 @@ class WindowText {
       vs_printf(window_, 0, 15, 0, "%c", c);
       return;
     }
-    run_[size_++] = static_cast<char>(c);
-    if (size_ == kRun) flush();
+    *fill_++ = static_cast<char>(c);
+    if (fill_ == run_ + kRun) flush();
   }
 
-  // A run of bytes: what put() of each of them does.
-  void put(const std::uint8_t* p, std::size_t n) {
+  // The bytes from p to end: what put() of each of them does.
+  void put(const std::uint8_t* p, const std::uint8_t* end) {
     if (!runs_) {
-      for (const std::uint8_t* const end = p + n; p != end; ++p) put(*p);
+      for (; p != end; ++p) put(*p);
       return;
     }
-    while (n > 0) {
-      const std::size_t k = std::min(n, kRun - size_);
-      std::memcpy(run_ + size_, p, k);
-      size_ += k;
+    while (p != end) {
+      const std::size_t k = std::min(static_cast<std::size_t>(end - p), static_cast<std::size_t>(run_ + kRun - fill_));
+      std::memcpy(fill_, p, k);
+      fill_ += k;
       p += k;
-      n -= k;
-      if (size_ == kRun) flush();
+      if (fill_ == run_ + kRun) flush();
     }
   }
 
   void flush() {
-    if (size_ == 0) return;
-    vs_printf(window_, 0, 15, 0, "%.*s", static_cast<int>(size_), run_);
-    size_ = 0;
+    if (fill_ == run_) return;
+    vs_printf(window_, 0, 15, 0, "%.*s", static_cast<int>(fill_ - run_), run_);
+    fill_ = run_;
   }
 
  private:
@@ -65,7 +64,7 @@ class WindowText {
   int window_;
   bool runs_;
   char run_[kRun];
-  std::size_t size_ = 0;
+  char* fill_ = run_;  // the end of the run so far
 };
 
 void write_byte(WindowText& text, int mode, std::uint8_t c) {
@@ -87,7 +86,8 @@ void write_spaces(WindowText& text, int mode, int n) {
   for (auto left = static_cast<std::size_t>(std::max(n, 0)); left > 0;) {
     const std::size_t k = std::min(left, kSpaces.size());
     if (mode == RENDER_WINDOW) {
-      text.put(reinterpret_cast<const std::uint8_t*>(kSpaces.data()), k);
+      const auto* const spaces = reinterpret_cast<const std::uint8_t*>(kSpaces.data());
+      text.put(spaces, spaces + k);
     } else {
       pc::console::write(std::string_view(kSpaces.data(), k));
     }
@@ -107,17 +107,25 @@ void colour_code(const BodyBytes& b, std::int64_t i) {
 class StopChecks {
  public:
   bool due() {
-    if (++since_ <= kStopCheckBytes) return false;
-    since_ = 1;
+    // Past kStopCheckBytes (2^16) only where the low 16 bits come back to
+    // 1, which are looked at first.
+    static_assert(kStopCheckBytes == 1 << 16);
+    ++since_;
+    if (++low_ != 1 || since_ <= kStopCheckBytes) return false;
+    since_ = low_ = 1;
     return true;
   }
   // The steps that can be taken before a check is due again.
   std::size_t left() const { return static_cast<std::size_t>(kStopCheckBytes - since_); }
   // Steps taken with no check due (at most left()).
-  void pass(std::size_t steps) { since_ += static_cast<std::int64_t>(steps); }
+  void pass(std::size_t steps) {
+    since_ += static_cast<std::int64_t>(steps);
+    low_ = static_cast<std::uint16_t>(low_ + steps);
+  }
 
  private:
   std::int64_t since_ = 0;
+  std::uint16_t low_ = 0;  // of since_
 };
 
 // Rows that scroll off are not written.
@@ -177,12 +185,20 @@ bool skip_rows(int window, std::span<const std::uint8_t> body, StopChecks& check
   // last_lost writes cells that stay, so it and the rest are written.
   while (at.row() < last_lost) {
     const std::size_t i = at.index();
-    const bool run = i + 1 < body.size() && kGlyphBytes[body[i]] && body[i + 1] != kLF;
-    BodyCursor next = at;
-    if (!run) {
+    if (body[i] == kCentre) {
+      BodyCursor next = at;
       next.step();
       if (next.row() > last_lost) break;
+      if (checks.due() && long_step_stopped()) {
+        stopped = true;
+        break;
+      }
+      at = next;
+      continue;
     }
+    // Any other step takes the cursor down a row at most, to last_lost at
+    // the furthest.
+    const bool run = i + 1 < body.size() && is_glyph_byte(body[i]) && body[i + 1] != kLF;
     if (checks.due() && long_step_stopped()) {
       stopped = true;
       break;
@@ -191,7 +207,7 @@ bool skip_rows(int window, std::span<const std::uint8_t> body, StopChecks& check
     if (run) {
       checks.pass(at.steps(checks.left() + 1, last_lost) - 1);
     } else {
-      at = next;
+      at.step();
     }
   }
   place(window, tile, at);
@@ -213,45 +229,55 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
   }
   WindowText text(window);
   CentringMarks centring;
-  while (pos >= 0 && pos < b.size()) {
+  if (pos < 0 || pos >= b.size()) return true;
+  const bool window_text = mode == RENDER_WINDOW;
+  const bool console = mode == RENDER_CONSOLE;
+  // The body by pointer; body_pos, which nothing looks at meanwhile,
+  // follows it where the rendering stops.
+  const std::uint8_t* const begin = bytes.data();
+  const std::uint8_t* const end = begin + bytes.size();
+  for (const std::uint8_t* p = begin + pos; p != end;) {
     if (checks.due()) {
+      pos = p - begin;
       text.flush();  // what is shown is what was rendered
       if (long_step_stopped()) return false;
     }
     // A run of the bytes written as they stand (glyphs, line feeds, tabs,
     // and to the console NUL and backspace) goes at once, a step each, up to
     // the next check; its line feeds are counted.
-    const auto at = static_cast<std::size_t>(pos);
-    const bool line_end = bytes[at] == kCR || (at + 1 < bytes.size() && bytes[at + 1] == kLF);
-    const bool window_text = mode == RENDER_WINDOW;
-    const std::size_t run = line_end      ? 0
-                            : window_text ? window_run(bytes, at, checks.left() + 1)
-                                          : console_run(bytes, at, checks.left() + 1);
-    if (run > 0) {
-      const std::uint8_t* const p = bytes.data() + at;
+    const std::uint8_t c = *p;
+    const std::uint8_t* const next = p + 1;
+    const bool line_end = c == kCR || (next != end && *next == kLF);
+    const std::uint8_t* const run_end = line_end      ? p
+                                        : window_text ? window_run_end(p, end, checks.left() + 1, line_count)
+                                                      : console_run_end(p, end, checks.left() + 1, line_count);
+    if (run_end != p) {
       if (window_text) {
-        text.put(p, run);
+        text.put(p, run_end);
       } else {
         // The console writes a run as it writes each of its bytes.
-        pc::console::write(std::string_view(reinterpret_cast<const char*>(p), run));
+        pc::console::write(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(run_end - p)));
       }
-      line_count += static_cast<int>(count_line_feeds(std::span<const std::uint8_t>(p, run)));
-      checks.pass(run - 1);
-      pos += static_cast<std::int64_t>(run);
+      checks.pass(static_cast<std::size_t>(run_end - p) - 1);
+      p = run_end;
       continue;
     }
-    const std::uint8_t c = b.at(pos);
     if (line_end) {
-      if (mode == RENDER_CONSOLE) print_escape("\x1b[0m");
+      if (console) print_escape("\x1b[0m");
     } else {
       switch (c) {
         case kHidden: break;
         case kColour:
-          if (mode == RENDER_CONSOLE) colour_code(b, pos);
-          ++pos;
-          break;
+          if (console) colour_code(b, p - begin);
+          // and its digit, which may lie past the end
+          if (next == end) {
+            pos = b.size() + 1;
+            return true;
+          }
+          p = next + 1;
+          continue;
         case kCentre:
-          write_spaces(text, mode, centring.spaces(bytes, static_cast<std::size_t>(pos)));
+          write_spaces(text, mode, centring.spaces(bytes, p));
           break;
         case kLF:
           write_byte(text, mode, c);
@@ -260,7 +286,8 @@ bool render_body(int window, const msg_header&, int mode, std::span<const std::u
         default: write_byte(text, mode, c); break;
       }
     }
-    ++pos;
+    p = next;
   }
+  pos = b.size();
   return true;
 }

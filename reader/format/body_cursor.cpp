@@ -2,9 +2,7 @@
 #include "reader/format/body_cursor.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,9 +30,12 @@ std::size_t plain_run_end(std::span<const std::uint8_t> body, std::size_t from) 
 
 namespace {
 
-// The bytes c of n from p: sixteen at a time, and the last few copied into
-// a block of their own, so that no byte is looked at alone.
-std::size_t count_of(const std::uint8_t* p, std::size_t n, std::uint8_t c) {
+// The bytes c from p to end, which lie in the readable bytes from lo to hi:
+// sixteen at a time, and the last few in a block of their own, so that no
+// byte is looked at alone. That block is the sixteen readable bytes that
+// end at end (or start at lo), or where fewer can be read, a copy.
+std::size_t count_of(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t c, const std::uint8_t* lo,
+                     const std::uint8_t* hi) {
   std::size_t count = 0;
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
@@ -42,27 +43,46 @@ std::size_t count_of(const std::uint8_t* p, std::size_t n, std::uint8_t c) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, wanted)));
   };
-  for (; n >= 16; p += 16, n -= 16) count += static_cast<std::size_t>(__builtin_popcount(hits(p)));
-  if (n > 0) {
-    std::uint8_t last[16] = {};
-    std::memcpy(last, p, n);
-    count += static_cast<std::size_t>(__builtin_popcount(hits(last) & ((1u << n) - 1)));
+  const std::uint8_t* const blocks_end = p + (static_cast<std::size_t>(end - p) & ~std::size_t{15});
+  for (; p != blocks_end; p += 16) count += static_cast<std::size_t>(__builtin_popcount(hits(p)));
+  if (p != end) {
+    const auto n = static_cast<unsigned>(end - p);
+    if (hi - lo >= 16) {
+      const std::uint8_t* const block = end - lo >= 16 ? end - 16 : lo;
+      const auto skip = static_cast<unsigned>(p - block);
+      count += static_cast<std::size_t>(__builtin_popcount(hits(block) & (((1u << n) - 1) << skip)));
+    } else {
+      std::uint8_t last[16] = {};
+      std::memcpy(last, p, n);
+      count += static_cast<std::size_t>(__builtin_popcount(hits(last) & ((1u << n) - 1)));
+    }
   }
 #else
-  for (const std::uint8_t* const end = p + n; p != end; ++p) count += *p == c;
+  (void)lo;
+  (void)hi;
+  for (; p != end; ++p) count += *p == c;
 #endif
   return count;
 }
 
-// The colour code bytes in [from, to).
-std::size_t colours_in(const std::uint8_t* from, const std::uint8_t* to) {
-  return from < to ? count_of(from, static_cast<std::size_t>(to - from), 3) : 0;
+// The colour code bytes in [from, to) of a body.
+std::size_t colours_in(std::span<const std::uint8_t> body, const std::uint8_t* from, const std::uint8_t* to) {
+  return from < to ? count_of(from, to, 3, body.data(), body.data() + body.size()) : 0;
+}
+
+// line_end_from() for a byte of the body.
+const std::uint8_t* line_end_at(const std::uint8_t* from, const std::uint8_t* end) {
+  const std::uint8_t* const after = from + 1;
+  const void* const lf = after != end ? std::memchr(after, '\n', static_cast<std::size_t>(end - after)) : nullptr;
+  const std::uint8_t* const stop = lf ? static_cast<const std::uint8_t*>(lf) - 1 : end;
+  const void* const cr = from != stop ? std::memchr(from, '\r', static_cast<std::size_t>(stop - from)) : nullptr;
+  return cr ? static_cast<const std::uint8_t*>(cr) : stop;
 }
 
 // Every byte from the mark to the line's end is a column but a colour code,
 // which takes one back.
-int spaces_for(std::size_t mark, std::size_t stop, std::size_t colours) {
-  const long count = mark < stop ? static_cast<long>(stop - mark) - 2 * static_cast<long>(colours) : 0;
+int spaces_for(const std::uint8_t* mark, const std::uint8_t* stop, std::size_t colours) {
+  const long count = mark < stop ? (stop - mark) - 2 * static_cast<long>(colours) : 0;
   return count >= kWindowColumns ? 0 : static_cast<int>((kWindowColumns - count) / 2);
 }
 
@@ -70,18 +90,22 @@ int spaces_for(std::size_t mark, std::size_t stop, std::size_t colours) {
 
 int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark) {
   const std::size_t stop = line_end_from(body, mark);
-  return spaces_for(mark, stop, mark < stop ? colours_in(body.data() + mark, body.data() + stop) : 0);
+  const std::uint8_t* const b = body.data();
+  return spaces_for(b + mark, b + stop, mark < stop ? colours_in(body, b + mark, b + stop) : 0);
+}
+
+int CentringMarks::spaces(std::span<const std::uint8_t> body, std::size_t mark) {
+  return spaces(body, body.data() + mark);
 }
 
 // A later mark before the line's end has the same line end: no CR lies
 // between, and the first line feed after it is the same one.
-int CentringMarks::spaces(std::span<const std::uint8_t> body, std::size_t mark) {
-  const std::uint8_t* const b = body.data();
-  if (mark_ <= mark && mark < stop_) {
-    colours_ -= colours_in(b + mark_, b + mark);
+int CentringMarks::spaces(std::span<const std::uint8_t> body, const std::uint8_t* mark) {
+  if (stop_ != nullptr && mark_ <= mark && mark < stop_) {
+    colours_ -= colours_in(body, mark_, mark);
   } else {
-    stop_ = line_end_from(body, mark);
-    colours_ = mark < stop_ ? colours_in(b + mark, b + stop_) : 0;
+    stop_ = line_end_at(mark, body.data() + body.size());
+    colours_ = colours_in(body, mark, stop_);
   }
   mark_ = mark;
   return spaces_for(mark, stop_, colours_);
@@ -90,7 +114,7 @@ int CentringMarks::spaces(std::span<const std::uint8_t> body, std::size_t mark) 
 // Inside the columns the cells wrap as a run of glyphs does; a cursor
 // outside them goes a cell at a time.
 void BodyCursor::advance(int cells) {
-  if (cells > 0 && col_ >= 1 && col_ <= kWindowColumns) {
+  if (cells > 0 && static_cast<unsigned>(col_) - 1 < unsigned{kWindowColumns}) {
     const long at = col_ - 1 + static_cast<long>(cells);
     row_ += at / kWindowColumns;
     col_ = static_cast<int>(at % kWindowColumns) + 1;
@@ -104,10 +128,19 @@ void BodyCursor::advance(int cells) {
   }
 }
 
+// advance(1).
+void BodyCursor::glyph() {
+  if (static_cast<unsigned>(col_) - 1 < unsigned{kWindowColumns} - 1) {
+    ++col_;
+  } else {
+    advance(1);
+  }
+}
+
 // To the next column that is a multiple of ten, from the last one to the
 // next row's first; a cursor outside the columns goes a cell at a time.
 void BodyCursor::tab() {
-  if (col_ >= 1 && col_ < kWindowColumns) {
+  if (static_cast<unsigned>(col_) - 1 < unsigned{kWindowColumns} - 1) {
     col_ = (col_ / 10 + 1) * 10;
     return;
   }
@@ -116,20 +149,30 @@ void BodyCursor::tab() {
 }
 
 void BodyCursor::step() {
-  if (at_end()) return;
-  switch (body_byte(body_, at_)) {
-    case BodyByte::colour: ++at_; break;  // and its digit, below
-    case BodyByte::centre: advance(marks_.spaces(body_, at_)); break;
+  const std::uint8_t* const p = at_;
+  if (p == end_) return;
+  const BodyByte kind = body_byte(p, end_);
+  const std::uint8_t* const next = p + 1;
+  switch (kind) {
+    case BodyByte::colour:  // and its digit, which may lie past the end
+      if (next == end_) {
+        at_ = end_;
+        past_ = 1;
+        return;
+      }
+      at_ = next + 1;
+      return;
+    case BodyByte::centre: advance(marks_.spaces(body_, p)); break;
     case BodyByte::line_feed:
       ++row_;
       col_ = 1;
       ++line_feeds_;
       break;
     case BodyByte::tab: tab(); break;
-    case BodyByte::glyph: advance(1); break;
+    case BodyByte::glyph: glyph(); break;
     case BodyByte::hidden: break;
   }
-  ++at_;
+  at_ = next;
 }
 
 namespace {
@@ -139,23 +182,21 @@ namespace {
 enum class Run { glyphs, window, console };
 
 template <Run kRun>
-constexpr std::array<bool, 256> kInRun = [] {
-  std::array<bool, 256> t = kGlyphBytes;
-  if (kRun != Run::glyphs) t['\n'] = t['\t'] = true;
-  if (kRun == Run::console) t[0] = t[8] = true;
-  return t;
-}();
+constexpr bool in_run(std::uint8_t c) {
+  if constexpr (kRun == Run::glyphs) return is_glyph_byte(c);
+  if constexpr (kRun == Run::window) return c > 3 && c != 8 && c != '\r';
+  return (c > 3 || c == 0) && c != '\r';
+}
 
+// Where the run from start ends, its line feeds added to line_feeds.
 // Sixteen bytes at a time where the byte after them is in the body too: one
 // test a block rather than a few a byte. No byte right before a line feed
 // is in a run.
 template <Run kRun>
-std::size_t run_of(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
+const std::uint8_t* run_of(const std::uint8_t* start, const std::uint8_t* end, std::size_t most, int& line_feeds) {
   // A byte that starts no run is told at once.
-  if (from >= body.size() || most == 0 || !kInRun<kRun>[body[from]]) return 0;
-  const std::uint8_t* const start = body.data() + from;
-  const std::uint8_t* const end = body.data() + body.size();
-  const std::uint8_t* const stop = most < body.size() - from ? start + most : end;
+  if (start == end || !in_run<kRun>(*start)) return start;
+  const std::uint8_t* const stop = most < static_cast<std::size_t>(end - start) ? start + most : end;
   const std::uint8_t* p = start;
 #if defined(__SSE2__)
   // Blocks whose following byte can be read: up to one before the end.
@@ -180,46 +221,43 @@ std::size_t run_of(std::span<const std::uint8_t> body, std::size_t from, std::si
       other = _mm_or_si128(other, _mm_cmpeq_epi8(x, _mm_setzero_si128()));
       other = _mm_or_si128(other, _mm_cmpeq_epi8(x, bs));
     }
-    if (const int bits = _mm_movemask_epi8(other)) {
-      return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(other));
+    if constexpr (kRun != Run::glyphs) {
+      // The line feeds before the first byte out of the run.
+      const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+      line_feeds += __builtin_popcount(feeds & (bits - 1) & ~bits);
     }
+    if (bits) return p + __builtin_ctz(bits);
   }
 #endif
   for (; p != stop; ++p) {
-    if (!kInRun<kRun>[*p] || (p + 1 != end && p[1] == '\n')) break;
+    if (!in_run<kRun>(*p) || (p + 1 != end && p[1] == '\n')) break;
+    if constexpr (kRun != Run::glyphs) line_feeds += *p == '\n';
   }
-  return static_cast<std::size_t>(p - start);
+  return p;
+}
+
+// A glyph run's end (it has no line feeds).
+const std::uint8_t* glyphs_end(const std::uint8_t* start, const std::uint8_t* end, std::size_t most) {
+  int none = 0;
+  return run_of<Run::glyphs>(start, end, most, none);
 }
 
 }  // namespace
 
 std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
-  return run_of<Run::glyphs>(body, from, most);
+  if (from >= body.size()) return 0;
+  const std::uint8_t* const start = body.data() + from;
+  return static_cast<std::size_t>(glyphs_end(start, body.data() + body.size(), most) - start);
 }
 
-std::size_t window_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
-  return run_of<Run::window>(body, from, most);
+const std::uint8_t* window_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most, int& line_feeds) {
+  return run_of<Run::window>(p, end, most, line_feeds);
 }
 
-std::size_t console_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
-  return run_of<Run::console>(body, from, most);
+const std::uint8_t* console_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most, int& line_feeds) {
+  return run_of<Run::console>(p, end, most, line_feeds);
 }
-
-namespace {
-
-// The kinds of bytes to_end tells apart but glyphs.
-constexpr std::array<bool, 256> byte_set(std::initializer_list<int> bytes) {
-  std::array<bool, 256> t{};
-  for (const int c : bytes) t[static_cast<std::size_t>(c)] = true;
-  return t;
-}
-constexpr std::array<bool, 256> kLineFeed = byte_set({'\n'});
-// NUL, 1, backspace, CR: hidden, a byte each.
-constexpr std::array<bool, 256> kStill = byte_set({0, 1, 8, '\r'});
-constexpr std::array<bool, 256> kColourByte = byte_set({3});
-constexpr std::array<bool, 256> kTab = byte_set({'\t'});
-
-}  // namespace
 
 #if defined(__SSE2__)
 // Sixteen bytes at a time, where the byte after them is in the body too,
@@ -231,7 +269,10 @@ const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::
   const __m128i one = _mm_set1_epi8(1), bs = _mm_set1_epi8(8), cr = _mm_set1_epi8('\r'),
                 lf = _mm_set1_epi8('\n'), centre = _mm_set1_epi8(2), colour = _mm_set1_epi8(3),
                 tabs = _mm_set1_epi8('\t');
-  while (end - p > 16 && col_ >= 1) {
+  // Blocks up to the last byte, for a cursor in the columns or right of
+  // them, which stays there.
+  const std::uint8_t* const blocks_end = end - p > 16 && col_ >= 1 ? end - 16 : p;
+  while (p < blocks_end) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i before_lf = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), lf);
     const __m128i still = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, one), x), _mm_cmpeq_epi8(x, bs)),
@@ -239,13 +280,14 @@ const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::
     const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, centre), _mm_cmpeq_epi8(x, colour)),
                                          _mm_cmpeq_epi8(x, tabs));
     const __m128i feed = _mm_cmpeq_epi8(x, lf);
-    const auto hidden = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(before_lf, still)));
-    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special)) & ~hidden;
-    const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(feed)) & ~hidden;
-    const unsigned taken = specials ? static_cast<unsigned>(__builtin_ctz(specials)) : 16;
+    // A bit a byte: 16 bits.
+    const auto hidden = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_or_si128(before_lf, still)));
+    const auto specials = static_cast<std::uint16_t>(_mm_movemask_epi8(special) & ~hidden);
+    const auto feeds = static_cast<std::uint16_t>(_mm_movemask_epi8(feed) & ~hidden);
+    const std::uint8_t taken = specials ? static_cast<std::uint8_t>(__builtin_ctz(specials)) : 16;
     const unsigned in = (1u << taken) - 1;
-    const unsigned glyphs = ~(hidden | specials | feeds) & in;
-    const unsigned lfs = feeds & in;
+    const unsigned glyphs = ~static_cast<unsigned>(hidden | specials | feeds) & in;
+    const auto lfs = static_cast<std::uint16_t>(feeds & in);
     if (lfs == 0) {
       const long cells = col_ - 1 + __builtin_popcount(glyphs);
       row_ += cells / kWindowColumns;
@@ -268,7 +310,7 @@ const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::
       tab();
       ++p;
     } else {
-      advance(marks_.spaces(body_, static_cast<std::size_t>(p - body_.data())));
+      advance(marks_.spaces(body_, p));
       ++p;
     }
   }
@@ -277,11 +319,8 @@ const std::uint8_t* BodyCursor::blocks_to_end(const std::uint8_t* p, const std::
 #endif
 
 void BodyCursor::to_end() {
-  const std::uint8_t* const b = body_.data();
-  const std::size_t n = body_.size();
-  if (at_ >= n) return;
-  const std::uint8_t* const end = b + n;
-  const std::uint8_t* p = b + at_;
+  const std::uint8_t* const end = end_;
+  const std::uint8_t* p = at_;
   while (p != end) {
 #if defined(__SSE2__)
     p = blocks_to_end(p, end);
@@ -289,50 +328,49 @@ void BodyCursor::to_end() {
 #endif
     const std::uint8_t* const next = p + 1;
     const std::uint8_t c = *p;
-    if (next != end && kLineFeed[*next]) {  // before a line feed: hidden
+    if (next != end && *next == '\n') {  // before a line feed: hidden
       p = next;
-    } else if (kLineFeed[c]) {
+    } else if (c == '\n') {
       ++row_;
       col_ = 1;
       ++line_feeds_;
       p = next;
-    } else if (kGlyphBytes[c]) {
+    } else if (is_glyph_byte(c)) {
       // Each glyph is a cell; the cursor wraps after column 80.
-      const std::size_t run = glyph_run(body_, static_cast<std::size_t>(p - b), static_cast<std::size_t>(end - p));
-      const long cells = col_ - 1 + static_cast<long>(run);
+      const std::uint8_t* const run_end = glyphs_end(p, end, static_cast<std::size_t>(end - p));
+      const long cells = col_ - 1 + (run_end - p);
       row_ += cells / kWindowColumns;
       col_ = static_cast<int>(cells % kWindowColumns) + 1;
-      p += run;
-    } else if (kStill[c]) {
+      p = run_end;
+    } else if (c == 0 || c == 1 || c == 8 || c == '\r') {  // hidden, a byte each
       p = next;
-    } else if (kColourByte[c]) {  // and its digit, which may lie past the end
+    } else if (c == 3) {  // and its digit, which may lie past the end
       if (next == end) {
-        at_ = n + 1;
+        at_ = end;
+        past_ = 1;
         return;
       }
       p = next + 1;
-    } else if (kTab[c]) {
+    } else if (c == '\t') {
       tab();
       p = next;
     } else {  // a centring mark
-      advance(marks_.spaces(body_, static_cast<std::size_t>(p - b)));
+      advance(marks_.spaces(body_, p));
       p = next;
     }
   }
-  at_ = n;
+  at_ = end;
 }
 
 std::size_t BodyCursor::steps(std::size_t most, long row) {
-  const std::size_t n = body_.size();
-  const std::uint8_t* const b = body_.data();
-  if (at_ >= n || most <= 1 || row_ >= row || !kGlyphBytes[b[at_]] || (at_ + 1 < n && b[at_ + 1] == '\n')) {
+  if (at_ == end_ || most <= 1 || row_ >= row || !is_glyph_byte(*at_) || (at_ + 1 != end_ && at_[1] == '\n')) {
     step();
     return 1;
   }
-  const std::size_t run = glyph_run(body_, at_, most);
+  const auto run = static_cast<std::size_t>(glyphs_end(at_, end_, most) - at_);
   std::size_t taken = 0;
   // A cursor outside the columns takes its glyphs one by one until it is back in them.
-  while (taken < run && row_ < row && (col_ < 1 || col_ > kWindowColumns)) {
+  while (taken < run && row_ < row && static_cast<unsigned>(col_) - 1 >= unsigned{kWindowColumns}) {
     advance(1);
     ++taken;
   }
@@ -350,7 +388,8 @@ std::size_t BodyCursor::steps(std::size_t most, long row) {
 }
 
 std::size_t count_line_feeds(std::span<const std::uint8_t> body) {
-  return count_of(body.data(), body.size(), '\n');
+  const std::uint8_t* const end = body.data() + body.size();
+  return count_of(body.data(), end, '\n', body.data(), end);
 }
 
 namespace {

@@ -2,7 +2,6 @@
 // byte draws, the window's cursor as rendering moves it, where the window's
 // text begins and the row a byte lands on.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,9 +19,11 @@ enum class BodyByte : std::uint8_t {
 
 constexpr int kWindowColumns = 80;
 
-inline BodyByte body_byte(std::span<const std::uint8_t> body, std::size_t i) {
-  const std::uint8_t c = body[i];
-  if (c == '\r' || (i + 1 < body.size() && body[i + 1] == '\n')) return BodyByte::hidden;
+// The byte at p of a body that ends at end (p before end).
+inline BodyByte body_byte(const std::uint8_t* p, const std::uint8_t* end) {
+  const std::uint8_t c = *p;
+  const std::uint8_t* const next = p + 1;
+  if (c == '\r' || (next != end && *next == '\n')) return BodyByte::hidden;
   switch (c) {
     case 3: return BodyByte::colour;
     case 2: return BodyByte::centre;
@@ -33,12 +34,14 @@ inline BodyByte body_byte(std::span<const std::uint8_t> body, std::size_t i) {
   }
 }
 
+inline BodyByte body_byte(std::span<const std::uint8_t> body, std::size_t i) {
+  return body_byte(body.data() + i, body.data() + body.size());
+}
+
 // The bytes that are glyphs unless a line feed follows them.
-inline constexpr std::array<bool, 256> kGlyphBytes = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c > 3 && c != 8 && c != '\t' && c != '\n' && c != '\r';
-  return t;
-}();
+constexpr bool is_glyph_byte(std::uint8_t c) {
+  return c > 3 && c != 8 && c != '\t' && c != '\n' && c != '\r';
+}
 
 // True for the bytes that are text to read and search: glyphs, tabs and
 // the line feeds the window writes.
@@ -50,11 +53,13 @@ inline bool is_text(BodyByte b) {
 // that draws anything else or nothing.
 std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
 
-// The same for the bytes the message window writes as they stand: glyphs,
-// line feeds and tabs, none of them right before a line feed.
-std::size_t window_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
+// Where the same run ends for the bytes the message window writes as they
+// stand, from p of a body that ends at end: glyphs, line feeds and tabs,
+// none of them right before a line feed. The run's line feeds are added to
+// line_feeds.
+const std::uint8_t* window_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most, int& line_feeds);
 // And for those the console gets as they stand: NUL and backspace as well.
-std::size_t console_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
+const std::uint8_t* console_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most, int& line_feeds);
 
 // The line feeds of a body.
 std::size_t count_line_feeds(std::span<const std::uint8_t> body);
@@ -78,11 +83,12 @@ int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark);
 class CentringMarks {
  public:
   int spaces(std::span<const std::uint8_t> body, std::size_t mark);
+  int spaces(std::span<const std::uint8_t> body, const std::uint8_t* mark);
 
  private:
-  std::size_t mark_ = 0;     // the last mark
-  std::size_t stop_ = 0;     // where its line ends (line_end_from)
-  std::size_t colours_ = 0;  // colour code bytes from it to there
+  const std::uint8_t* mark_ = nullptr;  // the last mark
+  const std::uint8_t* stop_ = nullptr;  // where its line ends (line_end_from)
+  std::size_t colours_ = 0;             // colour code bytes from it to there
 };
 
 // The window's cursor over a body from byte `from`, row and column from 1
@@ -91,13 +97,18 @@ class CentringMarks {
 // nothing.
 class BodyCursor {
  public:
-  BodyCursor(std::span<const std::uint8_t> body, std::size_t from) : body_(body), at_(from) {}
+  BodyCursor(std::span<const std::uint8_t> body, std::size_t from) : BodyCursor(body, from, 1, 1) {}
   BodyCursor(std::span<const std::uint8_t> body, std::size_t from, long row, int col)
-      : body_(body), at_(from), row_(row), col_(col) {}
+      : body_(body),
+        end_(body.data() + body.size()),
+        at_(from < body.size() ? body.data() + from : end_),
+        past_(from < body.size() ? 0 : from - body.size()),
+        row_(row),
+        col_(col) {}
 
-  bool at_end() const { return at_ >= body_.size(); }
+  bool at_end() const { return at_ == end_; }
   // The next byte to render.
-  std::size_t index() const { return at_; }
+  std::size_t index() const { return static_cast<std::size_t>(at_ - body_.data()) + past_; }
   long row() const { return row_; }
   int col() const { return col_; }
   // The line feeds rendered so far (the ones the window writes).
@@ -114,14 +125,19 @@ class BodyCursor {
 
  private:
   void advance(int cells);
+  void glyph();
   void tab();
   const std::uint8_t* blocks_to_end(const std::uint8_t* p, const std::uint8_t* end);
 
   std::span<const std::uint8_t> body_;
+  // The next byte to render by pointer, and how far past the end the
+  // index lies when it is there (a colour code's digit past it).
+  const std::uint8_t* end_;
+  const std::uint8_t* at_;
+  std::size_t past_;
   CentringMarks marks_;
-  std::size_t at_;
-  long row_ = 1;
-  int col_ = 1;
+  long row_;
+  int col_;
   long line_feeds_ = 0;
 };
 

@@ -129,6 +129,43 @@ TEST(BodyCursor, ToEndLandsWhereEveryStepDoes) {
   }
 }
 
+// The spaces of every centring mark of a body, alone and in order (each
+// counted from the one before on its line): lines with colour codes before
+// and after the marks, near both ends of bodies shorter and longer than
+// sixteen bytes.
+TEST(CentringMarks, EachMarkCountsTheRestOfItsLine) {
+  std::vector<std::string> bodies = {
+      "\x02", "\x02\x03", "\x03" "1\x02", "\x02\x02\x03" "1ab\r\n", "ab\x02\x03" "1\x02\x03" "2cd\n\x02x",
+      std::string(20, '\x02'), std::string(40, 'a') + "\x02\x03" "1\x03" "2" + std::string(90, 'b') + "\x02",
+      "\x03" "1\x03" "2\x02" + std::string(30, 'c') + "\x02\x03" "3\r\n\x02\x03",
+  };
+  std::mt19937 rng(31);
+  const std::string alphabet("ab \t\r\n\x02\x02\x03\x03", 10);
+  for (int n = 0; n < 300; ++n) {
+    std::string b(static_cast<std::size_t>(rng() % 120), ' ');
+    for (char& c : b) c = rng() % 3 ? 'a' : alphabet[rng() % alphabet.size()];
+    bodies.push_back(b);
+  }
+  // Half of what the rest of the line leaves of 80 columns: up to its CR or
+  // the byte before its line feed, a colour code and its digit counting none.
+  const auto by_hand = [](const std::string& b, std::size_t mark) {
+    long columns = 0;
+    for (std::size_t i = mark; i < b.size() && b[i] != '\r' && !(i + 1 < b.size() && b[i + 1] == '\n'); ++i) {
+      columns += b[i] == '\x03' ? -1 : 1;
+    }
+    return columns >= 80 ? 0 : static_cast<int>((80 - columns) / 2);
+  };
+  for (const std::string& b : bodies) {
+    CentringMarks marks;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      if (b[i] != '\x02') continue;
+      const int want = by_hand(b, i);
+      EXPECT_EQ(centring_spaces(bytes_of(b), i), want) << testing::PrintToString(b) << " at " << i;
+      EXPECT_EQ(marks.spaces(bytes_of(b), i), want) << testing::PrintToString(b) << " at " << i;
+    }
+  }
+}
+
 // The rows of bodies rendered into a message window as the reader does it,
 // from where the header box leaves off.
 class MatchRowTest : public ReaderTest {
