@@ -121,12 +121,14 @@ int wn_init() {
     v_rows = v_egarows != 0 ? v_egarows : 25;
   }
   const std::size_t cells = wn_area(v_rows, v_cols);
+  // The library writes no cell of video memory past its page's last.
   if (mode == 7) {
-    v_screen = reinterpret_cast<vs_cell*>(pc::video::segment(pc::video::kMonoSegment).data());
+    v_screen = reinterpret_cast<vs_cell*>(
+        pc::video::segment_part(pc::video::kMonoSegment, 0, cells * 2).data());
   } else {
     const std::size_t offset = (cells * 2 * v_page) % 65536;
     v_screen = reinterpret_cast<vs_cell*>(
-        pc::video::segment(pc::video::kColourSegment).data() + offset);
+        pc::video::segment_part(pc::video::kColourSegment, offset, cells * 2).data());
   }
   v_target = v_screen;
 
