@@ -2,7 +2,6 @@
 // by the update method in force (video memory, BIOS or ANSI sequences).
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -23,10 +22,6 @@ constexpr const char* kAnsiBg[16] = {
     "47", "5;44", "5;42", "5;46", "5;41", "5;45", "5;43", "5;47",
 };
 
-// Runs up to a row of the widest screen are copied inline; the screen-sized
-// runs of a repaint go to memmove.
-constexpr std::size_t kInlineCells = 132;
-
 bool memory_path() { return v_method == V_MEMORY || wn_frozen > 0; }
 
 // Cells from (col, row) to the end of a screen-shaped buffer.
@@ -43,38 +38,14 @@ void wait_retrace() {
   }
 }
 
-// Cells from one buffer to another that does not overlap it, four at a time
-// in 8-byte words, without a library call: most runs are a row or less, and
-// under the sanitizers each call of memmove checks its ranges anew.
-void copy_apart(const vs_cell* from, vs_cell* to, std::size_t count) {
-  const auto* src = reinterpret_cast<const unsigned char*>(from);
-  auto* dst = reinterpret_cast<unsigned char*>(to);
-  std::size_t i = 0;
-  const std::size_t words = count / 4 * 8;
-  for (; i < words; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, src + i, 8);
-    std::memcpy(dst + i, &w, 8);
-  }
-  for (std::size_t c = i / 2; c < count; ++c) to[c] = from[c];
-}
-
-bool overlap(const vs_cell* a, const vs_cell* b, std::size_t count) {
-  const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
-  const std::size_t bytes = count * sizeof(vs_cell);
-  return x < y + bytes && y < x + bytes;
-}
-
 // One run between buffers; with snow avoidance in retrace-sized blocks.
 void copy_run(const vs_cell* from, vs_cell* to, std::size_t count) {
   std::size_t bytes = count * sizeof(vs_cell);
   if (wn_frozen > 0 || v_snow == 0 || v_snowchunk <= 0) {
     if (count == 1) {
       *to = *from;  // a frame's cells go one at a time
-    } else if (count <= kInlineCells && !overlap(from, to, count)) {
-      copy_apart(from, to, count);
     } else {
-      std::memmove(to, from, bytes);
+      wn_movecells(to, from, count);
     }
     return;
   }
@@ -195,11 +166,16 @@ bool wn_rowsrun(int col, int row, int cols) {
          cols == v_cols && row >= 1;
 }
 
+std::size_t wn_cellsread(const vs_cell* src, int col, int row, int count) {
+  if (count <= 0 || !memory_path() || !src) return 0;
+  return std::min<std::size_t>(static_cast<std::size_t>(count), room(col, row));
+}
+
 int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count) {
   if (count <= 0) return 0;
   if (memory_path()) {
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), room(col, row));
-    if (src && n) copy_run(src + index_of(col, row), dst, n);
+    const std::size_t n = wn_cellsread(src, col, row, count);
+    if (n) copy_run(src + index_of(col, row), dst, n);
     return 0;
   }
   if (v_method == V_BIOS) {

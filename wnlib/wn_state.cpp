@@ -210,8 +210,12 @@ void free_window(int h) {
 }  // namespace
 
 void wn_reset_state() {
-  for (int h = 0; h < WN_MAXWINDOWS; ++h) {
-    if (wn_table[h]) free_window(h);
+  // Most often no window is left: one compare of the table then.
+  static constexpr wn_record* kNoWindows[WN_MAXWINDOWS] = {};
+  if (std::memcmp(wn_table, kNoWindows, sizeof kNoWindows) != 0) {
+    for (int h = 0; h < WN_MAXWINDOWS; ++h) {
+      if (wn_table[h]) free_window(h);
+    }
   }
   if (wn_saveunder) {
     std::free(wn_saveunder->cells);

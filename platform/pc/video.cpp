@@ -243,17 +243,24 @@ void scroll(bool up, std::uint8_t lines, std::uint8_t attr, Rect r) {
   const std::uint8_t page = ad().page;
   if (lines == 0 || lines >= height) lines = static_cast<std::uint8_t>(height);
   if (width == cols()) {
-    // Whole rows lie end to end: the rows kept move in one copy, the rows
+    // Whole rows lie end to end: the rows kept move `lines` rows at a time
+    // (memcpy: the sanitizers' memmove goes a byte at a time), the rows
     // freed are blanked in one run.
     const auto row_bytes = static_cast<std::size_t>(width) * 2;
     const auto kept = static_cast<std::size_t>(height - lines) * row_bytes;
     const auto freed = static_cast<std::size_t>(lines) * row_bytes;
     std::uint8_t* const top = cell_at(page, r.top, 0);
     if (up) {
-      std::memmove(top, top + freed, kept);
+      for (std::size_t done = 0; done < kept; done += freed) {
+        std::memcpy(top + done, top + done + freed, std::min(freed, kept - done));
+      }
       blank({top + kept, freed}, attr);
     } else {
-      std::memmove(top + freed, top, kept);
+      for (std::size_t left = kept; left > 0;) {
+        const std::size_t k = std::min(freed, left);
+        left -= k;
+        std::memcpy(top + freed + left, top + left, k);
+      }
       blank({top, freed}, attr);
     }
     return;
