@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc::InputDecoder whole, single;
   whole.set_linux_keypad(linux_keypad);
   single.set_linux_keypad(linux_keypad);
-  std::vector<pc::InputEvent> a, b;
+  // The events, kept from run to run so that they are allocated once.
+  static std::vector<pc::InputEvent> a, b;
+  a.clear();
+  b.clear();
   whole.feed(bytes, a);
   for (char c : bytes) single.feed(std::string_view(&c, 1), b);
   if (whole.pending() != single.pending()) std::abort();

@@ -2,7 +2,7 @@
 // the same messages, with every "From " line of a text quoted.
 //
 // Input: a flags byte (bit 0: the message comes from a header and a body
-// through message_text_of, else from raw texts; bit 1: the export holds it
+// through MessageTexts, else from raw texts; bit 1: the export holds it
 // twice), six bytes of packet date, then the texts (sub, title, sender,
 // date line, text) split at NUL bytes, or the title, sub and body.
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "reader/format/charset.hpp"
@@ -28,26 +27,16 @@ void check(bool ok) {
 }
 
 // The lines of s without their line feeds (a last line may lack one), found
-// by memchr: counted first, so the vector is allocated once.
-std::vector<std::string_view> lines_of(std::string_view s) {
+// by memchr, in place of what lines held.
+void lines_of(std::string_view s, std::vector<std::string_view>& lines) {
+  lines.clear();
   const char* const end = s.data() + s.size();
-  const auto next_line = [end](const char* p) {
-    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    return nl ? static_cast<const char*>(nl) : end;
-  };
-  std::size_t count = 0;
-  for (const char* p = s.data(); p != end; ++count) {
-    const char* nl = next_line(p);
-    p = nl == end ? end : nl + 1;
-  }
-  std::vector<std::string_view> lines;
-  lines.reserve(count);
   for (const char* p = s.data(); p != end;) {
-    const char* nl = next_line(p);
+    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* nl = found ? static_cast<const char*>(found) : end;
     lines.emplace_back(p, static_cast<std::size_t>(nl - p));
     p = nl == end ? end : nl + 1;
   }
-  return lines;
 }
 
 bool from_line(std::string_view line) { return line.substr(0, 5) == "From "; }
@@ -107,18 +96,20 @@ std::size_t check_message(const std::vector<std::string_view>& lines, std::size_
   return at + 1;
 }
 
-message_text from_raw(std::string_view in) {
-  std::vector<std::string> parts;
-  for (std::size_t k = 0; k < 4; ++k) {
+// The texts of a run, from raw texts or through MessageTexts (as the export
+// makes them); both keep their room from run to run.
+const message_text& from_raw(std::string_view in) {
+  static message_text m;
+  for (std::string* part : {&m.sub, &m.title, &m.from, &m.date}) {
     const std::size_t nul = in.find('\0');
-    parts.emplace_back(in.substr(0, nul));
+    part->assign(in.substr(0, nul));
     in.remove_prefix(nul == std::string_view::npos ? in.size() : nul + 1);
   }
-  return {std::move(parts[0]), std::move(parts[1]), std::move(parts[2]), std::move(parts[3]),
-          std::string(in)};
+  m.text.assign(in);
+  return m;
 }
 
-message_text from_body(std::string_view in) {
+const message_text& from_body(std::string_view in) {
   msg_header h{};
   const std::size_t title = std::min<std::size_t>(in.size(), kTitleField);
   std::memcpy(h.title, in.data(), title);
@@ -128,7 +119,8 @@ message_text from_body(std::string_view in) {
   in.remove_prefix(sub);
   const std::span<const std::uint8_t> body(reinterpret_cast<const std::uint8_t*>(in.data()),
                                            in.size());
-  return message_text_of(h, body, true);
+  static MessageTexts texts;
+  return texts.of(h, body, true);
 }
 
 }  // namespace
@@ -139,14 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const mail_date packet = {1900 + data[1] * 40, data[2] % 14, data[3] % 33, data[4] % 25,
                             data[5] % 61, data[6] % 61};
   const std::string_view in(reinterpret_cast<const char*>(data + 7), size - 7);
-  const message_text m = (flags & 1) ? from_body(in) : from_raw(in);
+  const message_text& m = (flags & 1) ? from_body(in) : from_raw(in);
   const int copies = (flags & 2) ? 2 : 1;
 
-  std::string out;
+  // The file and its lines, their room kept from run to run.
+  static std::string out;
+  static std::vector<std::string_view> lines;
+  out.clear();
   MboxWriter writer(packet);
   for (int k = 0; k < copies; ++k) writer.append(out, m);
   if (flags & 1) check(is_utf8(out));
-  const std::vector<std::string_view> lines = lines_of(out);
+  lines_of(out, lines);
   check(out.ends_with("\n\n"));
   std::size_t at = 0;
   for (int k = 0; k < copies; ++k) at = check_message(lines, at, m);

@@ -46,7 +46,9 @@ fuzz_prepare() {
 }
 
 # Inputs that take long are picked less often (the message loop's ANSI
-# update method costs thirty times the plain one per key).
+# update method costs thirty times the plain one per key). The value profile
+# stays off: the build makes the hooks of one- and two-byte comparisons,
+# which feed only it, empty (fuzz/CMakeLists.txt).
 fuzz_options() {
   fuzz_opts=(-timeout=10 -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1
              -entropic_scale_per_exec_time=1)

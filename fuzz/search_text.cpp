@@ -33,26 +33,27 @@ locale_t utf8() {
 }
 
 // The same letter: the same byte, or two glyphs with one lower case. Each
-// glyph's lower case is looked up once, for all runs.
+// byte's glyph and its lower case are looked up once, for all runs.
 bool same_letter(std::uint8_t a, std::uint8_t b) {
-  static const std::array<wint_t, 256> lower = [] {
-    std::array<wint_t, 256> t{};
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      t[i] = towlower_l(static_cast<wint_t>(pc::cp437_to_unicode(static_cast<std::uint8_t>(i))), utf8());
+  struct Glyphs {
+    std::array<wint_t, 256> glyph, lower;
+  };
+  static const Glyphs g = [] {
+    Glyphs t{};
+    for (std::size_t i = 0; i < t.glyph.size(); ++i) {
+      t.glyph[i] = static_cast<wint_t>(pc::cp437_to_unicode(static_cast<std::uint8_t>(i)));
+      t.lower[i] = towlower_l(t.glyph[i], utf8());
     }
     return t;
   }();
-  const auto ga = static_cast<wint_t>(pc::cp437_to_unicode(a));
-  const auto gb = static_cast<wint_t>(pc::cp437_to_unicode(b));
-  return a == b || (ga != gb && lower[a] == lower[b]);
+  return a == b || (g.glyph[a] != g.glyph[b] && g.lower[a] == g.lower[b]);
 }
 
 // Offsets of the bytes the window writes, walked as rendering does: a line
 // end first, then a colour code with its digit, then the bytes that write
-// nothing.
-std::vector<std::size_t> text_offsets(std::span<const std::uint8_t> b) {
-  std::vector<std::size_t> out;
-  out.reserve(b.size());
+// nothing. Into out, in place of what it held.
+void text_offsets(std::span<const std::uint8_t> b, std::vector<std::size_t>& out) {
+  out.clear();
   for (std::size_t i = 0; i < b.size(); ++i) {
     const std::uint8_t c = b[i];
     if (c == '\r' || (i + 1 < b.size() && b[i + 1] == '\n')) continue;
@@ -62,11 +63,11 @@ std::vector<std::size_t> text_offsets(std::span<const std::uint8_t> b) {
       out.push_back(i);
     }
   }
-  return out;
 }
 
 std::optional<TextMatch> reference(std::span<const std::uint8_t> hay, std::span<const std::uint8_t> needle) {
-  const std::vector<std::size_t> text = text_offsets(hay);
+  static std::vector<std::size_t> text;  // its room kept from run to run
+  text_offsets(hay, text);
   if (needle.empty() || needle.size() > text.size()) return std::nullopt;
   for (std::size_t s = 0; s + needle.size() <= text.size(); ++s) {
     std::size_t k = 0;
@@ -76,13 +77,12 @@ std::optional<TextMatch> reference(std::span<const std::uint8_t> hay, std::span<
   return std::nullopt;
 }
 
-// The byte-by-byte test at every offset of the body.
-std::vector<std::size_t> candidates(const TextMatcher& m, std::span<const std::uint8_t> body) {
-  std::vector<std::size_t> out;
+// The byte-by-byte test at every offset of the body, into out.
+void candidates(const TextMatcher& m, std::span<const std::uint8_t> body, std::vector<std::size_t>& out) {
+  out.clear();
   for (std::size_t j = 0; j < body.size(); ++j) {
     if (m.candidate(body, j)) out.push_back(j);
   }
-  return out;
 }
 
 // The candidates of body[begin, end) as each kernel finds them, against
@@ -92,8 +92,7 @@ void check_kernels(const TextMatcher& m, std::span<const std::uint8_t> body, std
                    std::size_t end, std::span<const std::size_t> all) {
   const auto first = std::lower_bound(all.begin(), all.end(), begin);
   const std::span<const std::size_t> want(first, std::lower_bound(first, all.end(), end));
-  std::vector<std::size_t> got;
-  got.reserve(want.size());
+  static std::vector<std::size_t> got;  // its room kept from run to run
   for (const ScanKernel k : {ScanKernel::widest, ScanKernel::sse2, ScanKernel::bytes}) {
     CandidateScan scan(m, body, begin, end, k);
     got.clear();
@@ -119,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const BodyParts parts = body_parts(body);
   if (parts.sender_end > body.size() || parts.text_start > body.size()) std::abort();
-  const std::vector<std::size_t> all = candidates(matcher, body);
+  static std::vector<std::size_t> all;  // its room kept from run to run
+  candidates(matcher, body, all);
   check_kernels(matcher, body, 0, body.size(), all);
   check_kernels(matcher, body, parts.text_start, body.size(), all);
   // A part searched within the whole, as the file search does it.

@@ -6,6 +6,8 @@
 #include "platform/terminal/input_decoder.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <optional>
 
 #include "platform/pc/cp437.hpp"
@@ -82,27 +84,47 @@ std::uint16_t pc_code(TermKey k, unsigned mods) {
   }
 }
 
+// The numeric parameters of a sequence, kept in place: a sequence that is
+// decoded holds at most kMaxSequence bytes, so no more parameters than that.
+class Params {
+ public:
+  // False when there is no room left.
+  bool push_back(int v) {
+    if (size_ == values_.size()) return false;
+    values_[size_++] = v;
+    return true;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  int back() const { return values_[size_ - 1]; }
+  int operator[](std::size_t i) const { return values_[i]; }
+
+ private:
+  std::array<int, kMaxSequence> values_{};
+  std::size_t size_ = 0;
+};
+
 // Numeric parameters "1;5" (an empty field is -1); nullopt when something
 // else is in there.
-std::optional<std::vector<int>> parse_params(std::string_view s) {
-  std::vector<int> params;
+std::optional<Params> parse_params(std::string_view s) {
+  Params params;
   if (s.empty()) return params;
   int value = -1;
   for (char c : s) {
     if (c >= '0' && c <= '9') {
       value = std::min((value < 0 ? 0 : value) * 10 + (c - '0'), 100000);
     } else if (c == ';') {
-      params.push_back(value);
+      if (!params.push_back(value)) return std::nullopt;
       value = -1;
     } else {
       return std::nullopt;
     }
   }
-  params.push_back(value);
+  if (!params.push_back(value)) return std::nullopt;
   return params;
 }
 
-int param(const std::vector<int>& p, std::size_t i, int fallback) {
+int param(const Params& p, std::size_t i, int fallback) {
   return i < p.size() && p[i] >= 0 ? p[i] : fallback;
 }
 
@@ -209,10 +231,18 @@ char32_t utf8_decode(std::string_view s) {
 // the like): its CP437 byte with scan code 0, as a PC with a national
 // keyboard gives it. Anything else has no code.
 std::uint16_t cp437_key(char32_t cp) {
-  for (int b = 0x80; b <= 0xFF; ++b) {
-    if (cp437_to_unicode(static_cast<std::uint8_t>(b)) == cp) return static_cast<std::uint16_t>(b);
-  }
-  return 0;
+  // The upper half's code points in order, each with its byte.
+  static const auto kByCodePoint = [] {
+    std::array<std::pair<char32_t, std::uint8_t>, 128> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const auto b = static_cast<std::uint8_t>(0x80 + i);
+      t[i] = {cp437_to_unicode(b), b};
+    }
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  const auto it = std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(), std::pair{cp, std::uint8_t{0}});
+  return it != kByCodePoint.end() && it->first == cp ? it->second : 0;
 }
 
 struct Mouse {
@@ -296,7 +326,8 @@ void InputDecoder::utf8_step(std::uint8_t byte, std::vector<InputEvent>& out) {
 void InputDecoder::escape_step(std::uint8_t byte, std::vector<InputEvent>& out) {
   const bool meta = buf_.size() >= 2 && buf_[1] == kEscChar;
   const std::size_t body_at = meta ? 2 : 1;
-  const std::string_view body = std::string_view(buf_).substr(body_at);
+  std::string_view body = buf_;
+  body.remove_prefix(body_at);  // the buffer holds the introducer
   const char c = static_cast<char>(byte);
 
   if (body.empty()) {
@@ -325,7 +356,8 @@ void InputDecoder::escape_step(std::uint8_t byte, std::vector<InputEvent>& out) 
     buf_.resize(body_at + 1);  // keep the introducer; the rest is lost anyway
   }
 
-  const std::string_view rest = body.substr(1);
+  std::string_view rest = body;
+  rest.remove_prefix(1);
   const bool csi = body[0] == '[';
   if (csi && rest.empty() && (c == '[' || c == 'M')) {  // Linux F1-F5, or X10 mouse
     buf_.push_back(c);
@@ -365,14 +397,14 @@ void InputDecoder::escape_step(std::uint8_t byte, std::vector<InputEvent>& out) 
 }
 
 void InputDecoder::finish_sequence(std::vector<InputEvent>& out) {
-  const std::string seq = buf_;
+  if (!overlong_) decode_sequence(buf_, out);
   buf_.clear();
-  const bool dropped = overlong_;
   overlong_ = false;
-  if (dropped) return;
+}
 
+void InputDecoder::decode_sequence(std::string_view seq, std::vector<InputEvent>& out) {
   const bool meta = seq.size() >= 2 && seq[1] == kEscChar;
-  const std::string_view body = std::string_view(seq).substr(meta ? 2 : 1);
+  const std::string_view body = seq.substr(meta ? 2 : 1);
   unsigned mods = meta ? unsigned{kAlt} : 0u;
   const char final = body.back();
 
@@ -446,20 +478,21 @@ void InputDecoder::finish_sequence(std::vector<InputEvent>& out) {
 }
 
 void InputDecoder::flush_pending(std::vector<InputEvent>& out) {
-  const std::string seq = buf_;
-  buf_.clear();
-  const bool dropped = overlong_;
-  overlong_ = false;
-  if (seq.empty() || seq[0] != kEscChar || dropped) return;  // a broken UTF-8 character
-  const bool meta = seq.size() >= 2 && seq[1] == kEscChar;
-  const std::string_view body = std::string_view(seq).substr(meta ? 2 : 1);
-  if (meta) emit_key(out, keyboard::kEsc);
-  if (body.empty()) {
-    emit_key(out, keyboard::kEsc);
-  } else if (body.size() == 1) {  // ESC O or ESC [ alone: Alt with that key
-    emit_key(out, keyboard::code_for_alt(static_cast<std::uint8_t>(body[0])));
+  const std::string_view seq = buf_;
+  // A broken UTF-8 character, or a sequence that outgrew the buffer, is dropped.
+  if (!seq.empty() && seq[0] == kEscChar && !overlong_) {
+    const bool meta = seq.size() >= 2 && seq[1] == kEscChar;
+    const std::string_view body = seq.substr(meta ? 2 : 1);
+    if (meta) emit_key(out, keyboard::kEsc);
+    if (body.empty()) {
+      emit_key(out, keyboard::kEsc);
+    } else if (body.size() == 1) {  // ESC O or ESC [ alone: Alt with that key
+      emit_key(out, keyboard::code_for_alt(static_cast<std::uint8_t>(body[0])));
+    }
+    // A sequence cut short is dropped.
   }
-  // A sequence cut short is dropped.
+  buf_.clear();
+  overlong_ = false;
 }
 
 }  // namespace pc

@@ -37,6 +37,8 @@ class InputDecoder {
   void escape_step(std::uint8_t byte, std::vector<InputEvent>& out);
   void utf8_step(std::uint8_t byte, std::vector<InputEvent>& out);
   void finish_sequence(std::vector<InputEvent>& out);
+  // The event of a whole sequence (ESC, an optional second ESC, then its body).
+  void decode_sequence(std::string_view seq, std::vector<InputEvent>& out);
 
   std::string buf_;
   std::uint16_t buttons_ = 0;

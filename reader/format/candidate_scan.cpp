@@ -4,6 +4,7 @@
 // has it, else SSE2, else byte by byte.
 #include "reader/format/candidate_scan.hpp"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -17,6 +18,14 @@ constexpr std::size_t kChunk = 64;
 constexpr std::size_t kLookAhead = 3;  // a candidate's test reads 3 bytes past it
 
 using Anchor = TextMatcher::Anchor;
+
+// The top bit of each byte of the word (its first byte lowest) that
+// equals b, and no other bit.
+std::uint64_t equal_bytes(std::uint64_t word, std::uint8_t b) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t x = word ^ (0x0101010101010101ull * b);  // zero where equal
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
 
 // A chunk of 64 bytes from `at` and its candidates as bits.
 struct Chunk {
@@ -91,11 +100,25 @@ std::uint64_t CandidateScan::tail_chunk(std::size_t at) const {
     if (shift < kChunk) found = find(anchor_, hay_.data(), from, from + 1).bits >> shift;
     from += kChunk;
   }
-  for (std::size_t i = std::max(at, from); i < n && i < at + kChunk; ++i) {
-    const std::uint8_t b = hay_[i];
-    if ((b == anchor_.lower[0] || b == anchor_.upper[0]) && m_.candidate(hay_, i)) {
-      found |= std::uint64_t{1} << (i - at);
+  // Eight bytes at a time, then one by one: the bytes equal to the
+  // anchor's first byte get the whole test.
+  const std::uint8_t* const hay = hay_.data();
+  const std::uint8_t lower = anchor_.lower[0], upper = anchor_.upper[0];
+  const std::size_t stop = std::min(n, at + kChunk);
+  std::size_t i = std::max(at, from);
+  for (; i + 8 <= stop; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, hay + i, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::uint64_t first = equal_bytes(word, lower) | equal_bytes(word, upper);
+    for (; first != 0; first &= first - 1) {
+      const std::size_t k = i + static_cast<std::size_t>(__builtin_ctzll(first)) / 8;
+      if (m_.candidate(hay_, k)) found |= std::uint64_t{1} << (k - at);
     }
+  }
+  for (; i < stop; ++i) {
+    const std::uint8_t b = hay[i];
+    if ((b == lower || b == upper) && m_.candidate(hay_, i)) found |= std::uint64_t{1} << (i - at);
   }
   return found;
 }

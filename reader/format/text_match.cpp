@@ -130,19 +130,22 @@ TextMatcher::TextMatcher(std::span<const std::uint8_t> needle) {
 }
 
 bool TextMatcher::candidate(std::span<const std::uint8_t> hay, std::size_t j) const {
-  const std::size_t n = hay.size(), a = anchor_;
-  const auto is = [&](std::size_t k, std::size_t at) { return hay[at] == lower_[k] || hay[at] == upper_[k]; };
-  // Whether the byte may be other than plain text: then what follows is
-  // not known from here.
-  const auto unsure = [&](std::size_t at) { return hay[at] <= '\r' || (at + 1 < n && hay[at + 1] == '\n'); };
-  if (size_ == 0 || j >= n || !is(a, j)) return false;
-  if (size_ - a == 1) return true;
-  if (j + 1 >= n) return false;
-  if (unsure(j + 1)) return true;
-  if (!is(a + 1, j + 1)) return false;
-  if (size_ - a == 2) return true;
-  if (j + 2 >= n) return false;
-  return unsure(j + 2) || is(a + 2, j + 2);
+  if (size_ == 0 || j >= hay.size()) return false;
+  // The anchor's bytes from j on, as far as the haystack holds them. A
+  // byte that may be other than plain text (up to CR, or before an LF)
+  // leaves what follows it unknown.
+  const Anchor& a = anchor_bytes_;
+  const std::uint8_t* const p = hay.data() + j;
+  const std::size_t have = hay.size() - j;
+  const auto is = [&a](std::uint8_t b, std::size_t k) { return b == a.lower[k] || b == a.upper[k]; };
+  if (!is(p[0], 0)) return false;
+  if (a.left == 1) return true;
+  if (have == 1) return false;
+  if (p[1] <= '\r' || (have > 2 && p[2] == '\n')) return true;
+  if (!is(p[1], 1)) return false;
+  if (a.left == 2) return true;
+  if (have == 2) return false;
+  return p[2] <= '\r' || (have > 3 && p[3] == '\n') || is(p[2], 2);
 }
 
 std::optional<TextMatch> TextMatcher::match_around(std::span<const std::uint8_t> hay, std::size_t j) const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/cp437.hpp"
 #include "platform/pc/mouse.hpp"
 
 namespace {
@@ -185,6 +186,15 @@ TEST(InputDecoder, OverlongSequenceIsDroppedWholeAndBounded) {
   EXPECT_EQ(ev[0].code, 0x1051);
 }
 
+// Sequences near the longest still decoded, most of their fields empty:
+// about as many parameters as bytes.
+TEST(InputDecoder, ASequenceOfManyParametersIsDecoded) {
+  const std::string up = "\x1b[" + std::string(60, ';') + "A";                // Up, no modifier
+  const std::string pgup = "\x1b[5" + std::string(59, ';') + "~";             // PgUp
+  const std::string ctrl_right = "\x1b[1;5" + std::string(57, ';') + "C";     // Ctrl+Right
+  expect_keys({{up.c_str(), 0x4800}, {pgup.c_str(), 0x4900}, {ctrl_right.c_str(), 0x7400}});
+}
+
 TEST(InputDecoder, ControlByteBreaksASequenceOff) {
   // The broken sequence is lost; the byte that broke it counts.
   EXPECT_EQ(keys_of("\x1b[1;\r"), std::vector<std::uint16_t>{0x1C0D});
@@ -199,6 +209,30 @@ TEST(InputDecoder, Utf8LettersBecomeCp437CodesOthersAreDropped) {
   EXPECT_TRUE(keys_of("\xf0\x9f\x98\x80").empty());                         // emoji
   EXPECT_EQ(keys_of("\xc3q"), std::vector<std::uint16_t>{0x1071});          // broken, then q
   EXPECT_EQ(keys_of("\xffq"), std::vector<std::uint16_t>{0x1071});          // invalid lead byte
+}
+
+// Every glyph of the upper half typed in UTF-8 gives its own byte (the
+// first byte that has it).
+TEST(InputDecoder, EveryUpperHalfGlyphBecomesItsByte) {
+  const auto utf8 = [](char32_t cp) {
+    std::string s;
+    if (cp < 0x800) {
+      s += static_cast<char>(0xC0 | cp >> 6);
+    } else {
+      s += static_cast<char>(0xE0 | cp >> 12);
+      s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    }
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+    return s;
+  };
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const char32_t cp = pc::cp437_to_unicode(static_cast<std::uint8_t>(b));
+    ASSERT_GE(cp, 0x80u);
+    ASSERT_LT(cp, 0x10000u);
+    int first = 0x80;
+    while (pc::cp437_to_unicode(static_cast<std::uint8_t>(first)) != cp) ++first;
+    EXPECT_EQ(keys_of(utf8(cp)), std::vector<std::uint16_t>{static_cast<std::uint16_t>(first)}) << "byte " << b;
+  }
 }
 
 struct MouseCase {
