@@ -18,7 +18,7 @@ std::size_t area(const wn_tile* t) { return wn_area(t->vsrows, t->vscols); }
 // The cells to the start of the block, the spare after them.
 void to_block_start(wn_tile* t) {
   vs_cell* block = vs_block(t);
-  std::memmove(block, t->cells, area(t) * sizeof(vs_cell));
+  wn_movecells(block, t->cells, area(t));
   t->cells = block;
   t->cellspare += t->cellshift;
   t->cellshift = 0;
@@ -57,7 +57,7 @@ void vs_scrollup(wn_tile* t, vs_cell blank) {
     t->cellshift += row;
     t->cellspare -= row;
   } else {
-    std::memmove(t->cells, t->cells + row, (area(t) - row) * sizeof(vs_cell));
+    wn_movecells(t->cells, t->cells + row, area(t) - row);
   }
   std::fill_n(t->cells + area(t) - row, row, blank);
 }

@@ -48,7 +48,7 @@ void to_saveunder(int sx, int sy, vs_cell c) {
 void move_rows_up(wn_tile* tile, int x1, int y1, int x2, int y2, int k, vs_cell blank) {
   const auto width = static_cast<std::size_t>(x2 - x1 + 1);
   for (int r = y1; r + k <= y2; ++r) {
-    std::memmove(&cell_at(tile, x1, r), &cell_at(tile, x1, r + k), width * sizeof(vs_cell));
+    wn_movecells(&cell_at(tile, x1, r), &cell_at(tile, x1, r + k), width);
   }
   for (int r = std::max(y1, y2 - k + 1); r <= y2; ++r) {
     std::fill_n(&cell_at(tile, x1, r), width, blank);

@@ -45,7 +45,7 @@ void copy_run(const vs_cell* from, vs_cell* to, std::size_t count) {
     if (count == 1) {
       *to = *from;  // a frame's cells go one at a time
     } else {
-      std::memmove(to, from, bytes);
+      wn_movecells(to, from, count);
     }
     return;
   }
@@ -166,11 +166,16 @@ bool wn_rowsrun(int col, int row, int cols) {
          cols == v_cols && row >= 1;
 }
 
+std::size_t wn_cellsread(const vs_cell* src, int col, int row, int count) {
+  if (count <= 0 || !memory_path() || !src) return 0;
+  return std::min<std::size_t>(static_cast<std::size_t>(count), room(col, row));
+}
+
 int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count) {
   if (count <= 0) return 0;
   if (memory_path()) {
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), room(col, row));
-    if (src && n) copy_run(src + index_of(col, row), dst, n);
+    const std::size_t n = wn_cellsread(src, col, row, count);
+    if (n) copy_run(src + index_of(col, row), dst, n);
     return 0;
   }
   if (v_method == V_BIOS) {

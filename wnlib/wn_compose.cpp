@@ -127,12 +127,22 @@ void wn_takeunder() {
     return;
   }
   // What cannot be read back (the ANSI method) stays blank, as the
-  // background of that method is.
-  wn_fillcells(save->cells, count, {0, 0x0F});
+  // background of that method is; the cells read back need no blank first.
+  constexpr vs_cell kBlank{0, 0x0F};
   if (save->rows > 0 && wn_rowsrun(save->x, save->y, save->cols)) {
+    const std::size_t read = wn_cellsread(v_target, save->x, save->y, static_cast<int>(count));
+    wn_fillcells(save->cells + read, count - read, kBlank);
     wn_getcells(v_target, save->x, save->y, save->cells, static_cast<int>(count));
     wn_saveunder = save;
     return;
+  }
+  // When the first and the last row are read whole, so is every row between.
+  const auto read_whole = [save](int i) {
+    return wn_cellsread(v_target, save->x, save->y + i, save->cols) ==
+           static_cast<std::size_t>(save->cols);
+  };
+  if (save->rows <= 0 || !read_whole(0) || !read_whole(save->rows - 1)) {
+    wn_fillcells(save->cells, count, kBlank);
   }
   for (int i = 0; i < save->rows; ++i) {
     wn_getcells(v_target, save->x, save->y + i, save->cells + wn_area(i, save->cols), save->cols);

@@ -32,7 +32,7 @@ void put(int col, int row, std::uint8_t ch, std::uint8_t attr) {
 void hline(int row, int from, int to, std::uint8_t ch, std::uint8_t attr) {
   constexpr int kRun = 128;
   vs_cell cells[kRun];
-  std::fill_n(cells, kRun, vs_cell{ch, attr});
+  std::fill_n(cells, std::clamp(to - from + 1, 0, kRun), vs_cell{ch, attr});
   for (int c = from; c <= to; c += kRun) wn_putrun(cells, v_target, c, row, std::min(kRun, to - c + 1));
 }
 

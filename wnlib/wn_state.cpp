@@ -121,12 +121,14 @@ int wn_init() {
     v_rows = v_egarows != 0 ? v_egarows : 25;
   }
   const std::size_t cells = wn_area(v_rows, v_cols);
+  // The library writes no cell of video memory past its page's last.
   if (mode == 7) {
-    v_screen = reinterpret_cast<vs_cell*>(pc::video::segment(pc::video::kMonoSegment).data());
+    v_screen = reinterpret_cast<vs_cell*>(
+        pc::video::segment_part(pc::video::kMonoSegment, 0, cells * 2).data());
   } else {
     const std::size_t offset = (cells * 2 * v_page) % 65536;
     v_screen = reinterpret_cast<vs_cell*>(
-        pc::video::segment(pc::video::kColourSegment).data() + offset);
+        pc::video::segment_part(pc::video::kColourSegment, offset, cells * 2).data());
   }
   v_target = v_screen;
 
@@ -208,8 +210,12 @@ void free_window(int h) {
 }  // namespace
 
 void wn_reset_state() {
-  for (int h = 0; h < WN_MAXWINDOWS; ++h) {
-    if (wn_table[h]) free_window(h);
+  // Most often no window is left: one compare of the table then.
+  static constexpr wn_record* kNoWindows[WN_MAXWINDOWS] = {};
+  if (std::memcmp(wn_table, kNoWindows, sizeof kNoWindows) != 0) {
+    for (int h = 0; h < WN_MAXWINDOWS; ++h) {
+      if (wn_table[h]) free_window(h);
+    }
   }
   if (wn_saveunder) {
     std::free(wn_saveunder->cells);

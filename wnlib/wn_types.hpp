@@ -96,6 +96,33 @@ inline void wn_fillcells(vs_cell* cells, std::size_t count, vs_cell fill) {
   }
 }
 
+// count cells from `from` to `to`, as memmove leaves them. Under the
+// sanitizers memmove copies a byte at a time and memcpy does not: ranges
+// apart go in one memcpy, ranges a row or more apart in memcpy steps of
+// that distance (each step's source not yet written over).
+inline void wn_movecells(vs_cell* to, const vs_cell* from, std::size_t count) {
+  constexpr std::size_t kMinStep = 16;
+  if (to == from || count == 0) return;
+  // The buffers may be different blocks: their distance in addresses.
+  const auto t = reinterpret_cast<std::uintptr_t>(to), f = reinterpret_cast<std::uintptr_t>(from);
+  const std::size_t dist = (t < f ? f - t : t - f) / sizeof *to;
+  if (dist >= count) {
+    std::memcpy(to, from, count * sizeof *to);
+  } else if (dist < kMinStep) {
+    std::memmove(to, from, count * sizeof *to);
+  } else if (t < f) {
+    for (std::size_t done = 0; done < count; done += dist) {
+      std::memcpy(to + done, from + done, std::min(dist, count - done) * sizeof *to);
+    }
+  } else {
+    for (std::size_t left = count; left > 0;) {
+      const std::size_t k = std::min(dist, left);
+      left -= k;
+      std::memcpy(to + left, from + left, k * sizeof *to);
+    }
+  }
+}
+
 // Frame and pane rectangles, inclusive, screen coordinates from 1.
 struct wn_rect {
   int x1, y1, x2, y2;

@@ -51,6 +51,9 @@ int wn_getcells(const vs_cell* src, int col, int row, vs_cell* dst, int count);
 // one call, go as one call of all their cells: whole screen rows into memory
 // without snow avoidance, which lie back to back.
 bool wn_rowsrun(int col, int row, int cols);
+// How many cells from the start of a run of count from (col, row) wn_getcells
+// reads from src: what lies on the screen in memory, none by other methods.
+std::size_t wn_cellsread(const vs_cell* src, int col, int row, int count);
 
 // Composition and update (wn_compose.cpp).
 void wn_freeze();

@@ -357,10 +357,17 @@ std::size_t glyph_run(const Driver& d, const char* from, const char* end) {
   const std::uint8_t attr = compose_attr(d);
   std::uint8_t* cell = video::displayed().data() +
                        2 * static_cast<std::size_t>(p.row * cols + p.col);
-  for (std::size_t i = 0; i < n; ++i, cell += 2) {
-    wait::tick();
-    cell[0] = static_cast<std::uint8_t>(from[i]);
-    cell[1] = attr;
+  // A tick before each cell; between the ticks that look at the clock the
+  // cells go in stretches, their ticks made together.
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t quiet = std::min(n - i, static_cast<std::size_t>(wait::ticks_before_look()));
+    const std::size_t k = quiet == 0 ? 1 : quiet;
+    if (quiet == 0) wait::tick();
+    for (const std::size_t stop = i + k; i < stop; ++i, cell += 2) {
+      cell[0] = static_cast<std::uint8_t>(from[i]);
+      cell[1] = attr;
+    }
+    if (quiet != 0) wait::tick(static_cast<int>(quiet));
   }
   set_cursor(p.col + static_cast<int>(n), p.row);
   return n;

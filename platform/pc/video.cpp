@@ -27,13 +27,13 @@ struct Registers {
 
 // One video memory, and the bytes of it that were handed out since it was
 // last blanked: everything outside [lo, hi) is blank, so blanking it again
-// need only write those. A whole segment handed out may be kept and written
-// at any time later (the window library keeps it), so from then on the whole
-// memory is blanked each time.
+// need only write those. Bytes handed out to be kept and written at any time
+// later (the window library keeps its page) stay in [kept_lo, kept_hi), which
+// every blanking writes from then on.
 struct Memory {
   std::array<std::uint8_t, kSegmentBytes> cells{};
   std::size_t lo = 0, hi = kSegmentBytes;  // zero-filled at first: not blank
-  bool kept = false;
+  std::size_t kept_lo = kSegmentBytes, kept_hi = 0;
 
   std::span<std::uint8_t> hand_out(std::size_t off, std::size_t n) {
     if (n > 0) {
@@ -41,6 +41,14 @@ struct Memory {
       hi = std::max(hi, off + n);
     }
     return {cells.data() + off, n};
+  }
+
+  std::span<std::uint8_t> keep(std::size_t off, std::size_t n) {
+    if (n > 0) {
+      kept_lo = std::min(kept_lo, off);
+      kept_hi = std::max(kept_hi, off + n);
+    }
+    return hand_out(off, n);
   }
 };
 
@@ -99,8 +107,8 @@ void blank(Memory& m, std::uint8_t attr) {
     const std::size_t hi = std::min(m.hi + (m.hi & 1), kSegmentBytes);
     blank(std::span(m.cells).subspan(lo, hi - lo), attr);
   }
-  m.lo = m.kept ? 0 : kSegmentBytes;
-  m.hi = m.kept ? kSegmentBytes : 0;
+  m.lo = m.kept_lo;
+  m.hi = m.kept_hi;
 }
 
 }  // namespace
@@ -119,13 +127,23 @@ void reset(bool mono) {
   blank(a.mono, 0x07);
 }
 
+namespace {
+
+Memory* memory_at(std::uint16_t seg) {
+  return seg == kColourSegment ? &ad().colour : seg == kMonoSegment ? &ad().mono : nullptr;
+}
+
+}  // namespace
+
 std::span<std::uint8_t> segment(std::uint16_t seg) {
-  Memory* m = seg == kColourSegment ? &ad().colour : seg == kMonoSegment ? &ad().mono : nullptr;
-  if (m) {
-    m->kept = true;
-    return m->hand_out(0, kSegmentBytes);
-  }
-  return {};
+  Memory* m = memory_at(seg);
+  return m ? m->keep(0, kSegmentBytes) : std::span<std::uint8_t>{};
+}
+
+std::span<std::uint8_t> segment_part(std::uint16_t seg, std::size_t off, std::size_t n) {
+  Memory* m = memory_at(seg);
+  if (!m || off >= kSegmentBytes) return {};
+  return m->keep(off, std::min(n, kSegmentBytes - off));
 }
 
 int rows() { return ad().rows; }
@@ -224,6 +242,29 @@ void scroll(bool up, std::uint8_t lines, std::uint8_t attr, Rect r) {
   const int width = r.right - r.left + 1;
   const std::uint8_t page = ad().page;
   if (lines == 0 || lines >= height) lines = static_cast<std::uint8_t>(height);
+  if (width == cols()) {
+    // Whole rows lie end to end: the rows kept move `lines` rows at a time
+    // (memcpy: the sanitizers' memmove goes a byte at a time), the rows
+    // freed are blanked in one run.
+    const auto row_bytes = static_cast<std::size_t>(width) * 2;
+    const auto kept = static_cast<std::size_t>(height - lines) * row_bytes;
+    const auto freed = static_cast<std::size_t>(lines) * row_bytes;
+    std::uint8_t* const top = cell_at(page, r.top, 0);
+    if (up) {
+      for (std::size_t done = 0; done < kept; done += freed) {
+        std::memcpy(top + done, top + done + freed, std::min(freed, kept - done));
+      }
+      blank({top + kept, freed}, attr);
+    } else {
+      for (std::size_t left = kept; left > 0;) {
+        const std::size_t k = std::min(freed, left);
+        left -= k;
+        std::memcpy(top + freed + left, top + left, k);
+      }
+      blank({top, freed}, attr);
+    }
+    return;
+  }
   for (int i = 0; i < height; ++i) {
     const int row = up ? r.top + i : r.bottom - i;
     const int src = up ? row + lines : row - lines;

@@ -24,6 +24,9 @@ void reset(bool mono = false);
 // Video memory as seen at a segment (B800h or B000h); other segments give an
 // empty span.
 std::span<std::uint8_t> segment(std::uint16_t seg);
+// n bytes of it from byte off (cut at the segment's end), for a caller that
+// writes no other byte of the segment through what it keeps.
+std::span<std::uint8_t> segment_part(std::uint16_t seg, std::size_t off, std::size_t n);
 
 // Geometry of the current text mode.
 int rows();

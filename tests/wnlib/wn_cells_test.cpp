@@ -1,4 +1,5 @@
 // Cell transfer by the three update methods.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,30 @@ TEST_F(CellsAnsiTest, ReadingLeavesTheDestinationUnchanged) {
   for (const vs_cell& c : dst) {
     EXPECT_EQ(c.ch, 'k');
     EXPECT_EQ(c.attr, 0x42);
+  }
+}
+
+// Cells moved within one buffer, down or up by near and far distances and
+// apart: as memmove leaves them.
+TEST(MoveCellsTest, LeavesWhatMemmoveLeaves) {
+  struct Move {
+    std::size_t from, to, count;
+  };
+  const Move kMoves[] = {
+      {0, 1, 200},   {1, 0, 200},     {0, 15, 300},   {15, 0, 300},  {0, 16, 300},
+      {16, 0, 300},  {80, 0, 1920},   {0, 80, 1920},  {0, 37, 500},  {37, 0, 500},
+      {0, 1000, 999}, {1000, 0, 1000}, {5, 5, 100},    {3, 900, 0},
+  };
+  for (const Move& m : kMoves) {
+    std::vector<vs_cell> want(2100), got;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      want[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
+    }
+    got = want;
+    std::memmove(want.data() + m.to, want.data() + m.from, m.count * sizeof(vs_cell));
+    wn_movecells(got.data() + m.to, got.data() + m.from, m.count);
+    EXPECT_EQ(0, std::memcmp(want.data(), got.data(), want.size() * sizeof(vs_cell)))
+        << m.from << " -> " << m.to << ", " << m.count;
   }
 }
 

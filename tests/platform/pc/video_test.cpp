@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
@@ -157,6 +158,66 @@ INSTANTIATE_TEST_SUITE_P(Runs, CellRunTest, testing::ValuesIn(kRuns),
 
 // However a run reached video memory, the power-on after it leaves both
 // memories blank, a span kept from before an earlier power-on included.
+// A rectangle scrolled as the BIOS does it, one cell at a time over a copy
+// of the screen: what scroll_up and scroll_down must leave.
+struct Scroll {
+  const char* name;
+  bool up;
+  std::uint8_t lines, top, left, bottom, right;
+};
+
+void PrintTo(const Scroll& s, std::ostream* os) { *os << s.name; }
+
+const Scroll kScrolls[] = {
+    {"WholeScreenUpOne", true, 1, 0, 0, 24, 79},
+    {"WholeScreenDownOne", false, 1, 0, 0, 24, 79},
+    {"WholeRowsUpThree", true, 3, 5, 0, 20, 79},
+    {"WholeRowsDownSeven", false, 7, 2, 0, 23, 79},
+    {"WholeRowsBlanked", true, 0, 4, 0, 9, 79},
+    {"MoreLinesThanRows", false, 30, 10, 0, 12, 79},
+    {"PastTheRightEdgeClipped", true, 2, 0, 0, 24, 200},
+    {"PartOfEachRow", true, 2, 3, 10, 15, 60},
+    {"PartOfEachRowDown", false, 4, 3, 0, 15, 78},
+};
+
+class ScrollTest : public testing::TestWithParam<Scroll> {};
+
+TEST_P(ScrollTest, MovesAndBlanksAsCellByCell) {
+  const Scroll& s = GetParam();
+  pc::power_on();
+  auto cells = video::displayed();
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>(i * 7 + i / 160);
+  std::vector<std::uint8_t> want(cells.begin(), cells.end());
+  const int bottom = std::min<int>(s.bottom, 24), right = std::min<int>(s.right, 79);
+  const int height = bottom - s.top + 1;
+  const int lines = (s.lines == 0 || s.lines >= height) ? height : s.lines;
+  const std::vector<std::uint8_t> before = want;
+  for (int row = s.top; row <= bottom; ++row) {
+    const int src = s.up ? row + lines : row - lines;
+    for (int col = s.left; col <= right; ++col) {
+      const std::size_t at = (static_cast<std::size_t>(row) * 80 + col) * 2;
+      if (src >= s.top && src <= bottom) {
+        const std::size_t from = (static_cast<std::size_t>(src) * 80 + col) * 2;
+        want[at] = before[from];
+        want[at + 1] = before[from + 1];
+      } else {
+        want[at] = ' ';
+        want[at + 1] = 0x1E;
+      }
+    }
+  }
+  if (s.up) {
+    video::scroll_up(s.lines, 0x1E, s.top, s.left, s.bottom, s.right);
+  } else {
+    video::scroll_down(s.lines, 0x1E, s.top, s.left, s.bottom, s.right);
+  }
+  const auto got = video::displayed();
+  EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.end()), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rects, ScrollTest, testing::ValuesIn(kScrolls),
+                         [](const testing::TestParamInfo<Scroll>& p) { return std::string(p.param.name); });
+
 struct Scribble {
   const char* name;
   void (*write)();
