@@ -17,6 +17,10 @@ bool is_control(char c) {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_letter(char x, char y) { return lower(x) == lower(y); }
+
 std::string_view drop_dot_slash(std::string_view name) {
   while (name.size() > 2 && name.substr(0, 2) == "./") name.remove_prefix(2);
   return name;
@@ -59,21 +63,16 @@ std::string plain_directory_name(std::string_view entry_name) {
 
 std::string name_key(std::string_view name) {
   std::string key(name);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : key) c = lower(c);
   return key;
 }
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool is_wild(char c) { return c == '*' || c == '?'; }
 
 bool same_letters(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return lower(x) == lower(y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_letter);
 }
 
 // Whether the name has what every match needs (each letter takes one
@@ -95,9 +94,7 @@ bool may_match(std::string_view pattern, std::string_view name) {
       name.substr(head.size(), name.size() - head.size() - tail.size());
   for (auto run = std::find_if_not(first, last, is_wild); run != last;) {
     const auto run_end = std::find_if(run, last, is_wild);
-    if (std::search(middle.begin(), middle.end(), run, run_end, [](char x, char y) {
-          return lower(x) == lower(y);
-        }) == middle.end()) {
+    if (std::search(middle.begin(), middle.end(), run, run_end, same_letter) == middle.end()) {
       return false;
     }
     run = std::find_if_not(run_end, last, is_wild);

@@ -8,17 +8,23 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// line_end_from() for a byte of the body, from before end.
+const std::uint8_t* line_end_at(const std::uint8_t* from, const std::uint8_t* end) {
+  const std::uint8_t* const after = from + 1;
+  const void* const lf = after != end ? std::memchr(after, '\n', static_cast<std::size_t>(end - after)) : nullptr;
+  const std::uint8_t* const stop = lf ? static_cast<const std::uint8_t*>(lf) - 1 : end;
+  const void* const cr = from != stop ? std::memchr(from, '\r', static_cast<std::size_t>(stop - from)) : nullptr;
+  return cr ? static_cast<const std::uint8_t*>(cr) : stop;
+}
+
+}  // namespace
+
 std::size_t line_end_from(std::span<const std::uint8_t> body, std::size_t from) {
-  const std::size_t n = body.size();
+  if (from >= body.size()) return body.size();
   const std::uint8_t* const b = body.data();
-  const auto first = [&](std::uint8_t c, std::size_t at, std::size_t end) {
-    if (at >= end) return end;
-    const void* hit = std::memchr(b + at, c, end - at);
-    return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b) : end;
-  };
-  const std::size_t lf = first('\n', from + 1, n);
-  const std::size_t stop = lf == n ? n : lf - 1;
-  return first('\r', from, stop);
+  return static_cast<std::size_t>(line_end_at(b + from, b + body.size()) - b);
 }
 
 std::size_t plain_run_end(std::span<const std::uint8_t> body, std::size_t from) {
@@ -70,15 +76,6 @@ std::size_t colours_in(std::span<const std::uint8_t> body, const std::uint8_t* f
   return from < to ? count_of(from, to, 3, body.data(), body.data() + body.size()) : 0;
 }
 
-// line_end_from() for a byte of the body.
-const std::uint8_t* line_end_at(const std::uint8_t* from, const std::uint8_t* end) {
-  const std::uint8_t* const after = from + 1;
-  const void* const lf = after != end ? std::memchr(after, '\n', static_cast<std::size_t>(end - after)) : nullptr;
-  const std::uint8_t* const stop = lf ? static_cast<const std::uint8_t*>(lf) - 1 : end;
-  const void* const cr = from != stop ? std::memchr(from, '\r', static_cast<std::size_t>(stop - from)) : nullptr;
-  return cr ? static_cast<const std::uint8_t*>(cr) : stop;
-}
-
 // Every byte from the mark to the line's end is a column but a colour code,
 // which takes one back.
 int spaces_for(const std::uint8_t* mark, const std::uint8_t* stop, std::size_t colours) {
@@ -92,10 +89,6 @@ int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark) {
   const std::size_t stop = line_end_from(body, mark);
   const std::uint8_t* const b = body.data();
   return spaces_for(b + mark, b + stop, mark < stop ? colours_in(body, b + mark, b + stop) : 0);
-}
-
-int CentringMarks::spaces(std::span<const std::uint8_t> body, std::size_t mark) {
-  return spaces(body, body.data() + mark);
 }
 
 // A later mark before the line's end has the same line end: no CR lies
@@ -244,12 +237,6 @@ const std::uint8_t* glyphs_end(const std::uint8_t* start, const std::uint8_t* en
 }
 
 }  // namespace
-
-std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most) {
-  if (from >= body.size()) return 0;
-  const std::uint8_t* const start = body.data() + from;
-  return static_cast<std::size_t>(glyphs_end(start, body.data() + body.size(), most) - start);
-}
 
 const std::uint8_t* window_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most, int& line_feeds) {
   return run_of<Run::window>(p, end, most, line_feeds);

@@ -49,13 +49,9 @@ inline bool is_text(BodyByte b) {
   return b == BodyByte::glyph || b == BodyByte::tab || b == BodyByte::line_feed;
 }
 
-// The glyphs from `from` on, at most `most` of them: up to the first byte
-// that draws anything else or nothing.
-std::size_t glyph_run(std::span<const std::uint8_t> body, std::size_t from, std::size_t most);
-
-// Where the same run ends for the bytes the message window writes as they
-// stand, from p of a body that ends at end: glyphs, line feeds and tabs,
-// none of them right before a line feed. The run's line feeds are added to
+// Where a run of the bytes the message window writes as they stand ends,
+// from p of a body that ends at end, at most `most` bytes: glyphs, line
+// feeds and tabs, none of them right before a line feed. The run's line feeds are added to
 // line_feeds.
 const std::uint8_t* window_run_end(const std::uint8_t* p, const std::uint8_t* end, std::size_t most, int& line_feeds);
 // And for those the console gets as they stand: NUL and backspace as well.
@@ -82,7 +78,6 @@ int centring_spaces(std::span<const std::uint8_t> body, std::size_t mark);
 // a line of many marks is read once, not once a mark.
 class CentringMarks {
  public:
-  int spaces(std::span<const std::uint8_t> body, std::size_t mark);
   int spaces(std::span<const std::uint8_t> body, const std::uint8_t* mark);
 
  private:

@@ -161,7 +161,7 @@ TEST(CentringMarks, EachMarkCountsTheRestOfItsLine) {
       if (b[i] != '\x02') continue;
       const int want = by_hand(b, i);
       EXPECT_EQ(centring_spaces(bytes_of(b), i), want) << testing::PrintToString(b) << " at " << i;
-      EXPECT_EQ(marks.spaces(bytes_of(b), i), want) << testing::PrintToString(b) << " at " << i;
+      EXPECT_EQ(marks.spaces(bytes_of(b), bytes_of(b).data() + i), want) << testing::PrintToString(b) << " at " << i;
     }
   }
 }
